@@ -1,0 +1,65 @@
+#pragma once
+// Files: the application-private storage root and the cache directory (on
+// the desktop under $XDG_DATA_HOME/vornzone and $XDG_CACHE_HOME/vornzone,
+// both settable), existence tests, whole-file writes that never leave a
+// half-written file under the final name, and deletion at once or in the
+// background (on the worker pool, reported on the loop).
+//
+// Every path built from outside input (stored names, tar entry names,
+// resource names) goes through resolveBelow(), which refuses names that would
+// escape their root.
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace vorn::platform {
+
+class PathError : public std::invalid_argument {
+ public:
+  using std::invalid_argument::invalid_argument;
+};
+
+class FileError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+class FileSystem {
+ public:
+  static std::filesystem::path storageRoot();
+  static void setStorageRoot(std::filesystem::path root);
+  static std::filesystem::path cacheDirectory();
+  static void setCacheDirectory(std::filesystem::path dir);
+  // The packaged application directory ("app:/").
+  static std::filesystem::path applicationDirectory();
+  static void setApplicationDirectory(std::filesystem::path dir);
+
+  // root / name for a relative name made of '/'-separated segments. Throws
+  // PathError for an empty name, an absolute name, a '..' or empty segment,
+  // a backslash, a NUL or another control character.
+  static std::filesystem::path resolveBelow(const std::filesystem::path& root, std::string_view name);
+  static std::optional<std::filesystem::path> tryResolveBelow(const std::filesystem::path& root,
+                                                              std::string_view name) noexcept;
+  static bool isSafeRelativeName(std::string_view name) noexcept;
+
+  static bool exists(const std::filesystem::path& p);
+  static std::optional<std::uintmax_t> fileSize(const std::filesystem::path& p);
+
+  // Writes the whole file: a temporary file beside it, then a rename, so a
+  // crash leaves the old content or the new one. Creates the directories on
+  // the way. Throws FileError with the path and the system's reason.
+  static void writeFileAtomic(const std::filesystem::path& p, std::string_view bytes);
+  static std::string readFile(const std::filesystem::path& p);  // throws FileError
+
+  // Deletes a file or a whole tree; false when there was nothing to delete.
+  static bool remove(const std::filesystem::path& p);
+  // The same on the worker pool; done runs on the loop with an empty text on
+  // success or the I/O error's text.
+  static void removeInBackground(const std::filesystem::path& p, std::function<void(const std::string& error)> done);
+};
+
+}  // namespace vorn::platform

@@ -1,0 +1,27 @@
+#include "platform/values/Json.h"
+
+namespace vorn::platform {
+
+Json parseJson(std::string_view text) {
+  try {
+    return Json::parse(text.begin(), text.end());
+  } catch (const Json::parse_error& e) {
+    throw JsonError("invalid JSON at byte " + std::to_string(e.byte) + ": " + e.what());
+  }
+}
+
+bool tryParseJson(std::string_view text, Json& out, std::string* error) {
+  try {
+    out = parseJson(text);
+    return true;
+  } catch (const JsonError& e) {
+    if (error) *error = e.what();
+    return false;
+  }
+}
+
+std::string toJsonText(const Json& value, int indent) {
+  return value.dump(indent, ' ', false, Json::error_handler_t::replace);
+}
+
+}  // namespace vorn::platform

@@ -1,0 +1,30 @@
+#pragma once
+// JSON values are nlohmann::json throughout the launcher. Parsing outside
+// input goes through parseJson so every caller gets the same clear error.
+
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+namespace vorn::platform {
+
+using Json = nlohmann::json;
+
+class JsonError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Throws JsonError("invalid JSON at byte N: ...") for malformed input. Invalid
+// UTF-8 in strings is an error, as are trailing characters after the value.
+Json parseJson(std::string_view text);
+
+// Returns a discarded value instead of throwing.
+bool tryParseJson(std::string_view text, Json& out, std::string* error = nullptr);
+
+// Compact text; invalid UTF-8 in strings is replaced rather than thrown on.
+std::string toJsonText(const Json& value, int indent = -1);
+
+}  // namespace vorn::platform

@@ -1,0 +1,165 @@
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "platform/values/Inflate.h"
+#include "platform/values/Json.h"
+#include "platform/values/NumberFormat.h"
+#include "platform/values/Url.h"
+#include "platform/values/Xml.h"
+
+using namespace vorn::platform;
+
+TEST(NumberFormat, MatchesTheRuntimeNumberText) {
+  struct Case {
+    double v;
+    const char* text;
+  };
+  const Case cases[] = {{0, "0"},          {-0.0, "0"},         {3, "3"},
+                        {-42, "-42"},      {0.1, "0.1"},        {1.5, "1.5"},
+                        {0.3 - 0.1 + 0, "0.19999999999999998"}, {1e21, "1e+21"},
+                        {123456789012, "123456789012"},          {1e-7, "1e-7"},
+                        {0.000001, "0.000001"}, {2.5e-8, "2.5e-8"},
+                        {std::nan(""), "NaN"}, {std::numeric_limits<double>::infinity(), "Infinity"},
+                        {-std::numeric_limits<double>::infinity(), "-Infinity"}};
+  for (const auto& c : cases) EXPECT_EQ(formatNumber(c.v), c.text) << c.v;
+}
+
+TEST(Json, ParsesAndRejectsWithClearErrors) {
+  EXPECT_EQ(parseJson(R"({"a":[1,2]})")["a"][1], 2);
+  for (const char* bad : {"", "{", "[1,]", "{\"a\":1} x", "\"\xff\""}) {
+    SCOPED_TRACE(bad);
+    try {
+      parseJson(bad);
+      ADD_FAILURE() << "accepted";
+    } catch (const JsonError& e) {
+      EXPECT_NE(std::string(e.what()).find("invalid JSON at byte"), std::string::npos);
+    }
+  }
+  Json out;
+  std::string err;
+  EXPECT_FALSE(tryParseJson("nope", out, &err));
+  EXPECT_FALSE(err.empty());
+}
+
+TEST(Xml, ParsesTextContentAndRejectsMalformed) {
+  auto doc = parseXml("<version>  1.2.3  </version>");
+  EXPECT_EQ(xmlTextContent(doc->document_element()), "  1.2.3  ");
+  auto cfg = parseXml("<config><a>x<![CDATA[y]]></a><test/></config>");
+  EXPECT_EQ(xmlTextContent(cfg->document_element().child("a")), "xy");
+  EXPECT_TRUE(cfg->document_element().child("test"));
+  for (const char* bad : {"", "   ", "<a>", "<a></b>", "not xml", "<a/><b/>"}) {
+    SCOPED_TRACE(bad);
+    EXPECT_THROW(parseXml(bad), XmlError);
+  }
+}
+
+TEST(Url, ParsesTheParts) {
+  struct Case {
+    const char* text;
+    const char* scheme;
+    const char* host;
+    int port;  // -1: none
+    const char* path;
+    const char* query;  // nullptr: none
+  };
+  const Case cases[] = {
+      {"https://w1.vornzone.example/vorn/a.js?time=5", "https", "w1.vornzone.example", -1, "/vorn/a.js", "time=5"},
+      {"HTTP://Example.COM:8080", "http", "example.com", 8080, "", nullptr},
+      {"http://127.0.0.1:9/x?", "http", "127.0.0.1", 9, "/x", ""},
+      {"http://[::1]:80/p", "http", "::1", 80, "/p", nullptr},
+      {"app-storage:/rewriterMobile.js", "app-storage", "", -1, "/rewriterMobile.js", nullptr},
+      {"file:///tmp/a", "file", "", -1, "/tmp/a", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    Url u = Url::parse(c.text);
+    EXPECT_EQ(u.scheme, c.scheme);
+    EXPECT_EQ(u.host, c.host);
+    EXPECT_EQ(u.port.value_or(-1), c.port);
+    EXPECT_EQ(u.path, c.path);
+    EXPECT_EQ(u.query.has_value(), c.query != nullptr);
+    if (c.query) {
+      EXPECT_EQ(*u.query, c.query);
+    }
+  }
+}
+
+TEST(Url, RejectsMalformedAddresses) {
+  for (const char* bad : {"", "no-scheme", "://x", "1http://x", "http://", "http://h:99999", "http://h:8a",
+                          "http://[::1/x", "http://a b/", "http://x\n"}) {
+    SCOPED_TRACE(bad);
+    EXPECT_THROW(Url::parse(bad), UrlError);
+    EXPECT_FALSE(Url::tryParse(bad).has_value());
+  }
+}
+
+TEST(Url, ReplacesPathAndAddsSuffixBeforeTheQuery) {
+  Url u = Url::parse("http://h:81/vorn/rewriterMobile_4.js?version=7#f");
+  EXPECT_EQ(u.withPathSuffix(".gz").toString(), "http://h:81/vorn/rewriterMobile_4.js.gz?version=7#f");
+  EXPECT_EQ(u.withPath("/other").toString(), "http://h:81/other?version=7#f");
+  EXPECT_EQ(u.origin(), "http://h:81");
+  EXPECT_EQ(insertBeforeQuery("a/b.js?v=1", ".gz"), "a/b.js.gz?v=1");
+  EXPECT_EQ(insertBeforeQuery("a/b.js", ".gz"), "a/b.js.gz");
+}
+
+TEST(Url, DecodingAndFormEncoding) {
+  EXPECT_EQ(urlDecode("A%26DP%3D320&x"), "A&DP=320&x");
+  EXPECT_EQ(urlDecode("a+b", true), "a b");
+  EXPECT_EQ(urlDecode("a+b"), "a+b");
+  EXPECT_THROW(urlDecode("bad%2"), UrlError);
+  EXPECT_THROW(urlDecode("bad%zz"), UrlError);
+  EXPECT_EQ(urlDecode("bad%zz", false, true), "bad%zz");
+  EXPECT_EQ(formEncode({{"file", "gfx/a b.png"}, {"file", "x&y=z"}}), "file=gfx%2Fa%20b.png&file=x%26y%3Dz");
+  auto fields = formDecode("file=a&file=b%2Fc&empty=&bare");
+  ASSERT_EQ(fields.size(), 4u);
+  EXPECT_EQ(fields[1], (std::pair<std::string, std::string>{"file", "b/c"}));
+  EXPECT_EQ(fields[3].first, "bare");
+}
+
+namespace {
+std::vector<std::uint8_t> deflateRaw(const std::string& text) {
+  z_stream zs{};
+  deflateInit2(&zs, 9, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+  std::vector<std::uint8_t> out(deflateBound(&zs, text.size()) + 16);
+  zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+  zs.avail_in = text.size();
+  zs.next_out = out.data();
+  zs.avail_out = out.size();
+  deflate(&zs, Z_FINISH);
+  out.resize(zs.total_out);
+  deflateEnd(&zs);
+  return out;
+}
+}  // namespace
+
+TEST(Inflate, BothEnginesRoundTripAndReportConsumedBytes) {
+  std::string text;
+  for (int i = 0; i < 20000; ++i) text += "line " + std::to_string(i * 7919 % 1000) + "\n";
+  auto packed = deflateRaw(text);
+  auto withTrailer = packed;
+  withTrailer.insert(withTrailer.end(), {1, 2, 3, 4, 5, 6, 7, 8});
+  for (auto engine : {&inflateRawZlib, &inflateRawLibdeflate}) {
+    for (std::size_t hint : {std::size_t(0), text.size()}) {
+      auto r = engine(withTrailer, hint, std::size_t(1) << 31);
+      EXPECT_EQ(std::string(r.bytes.begin(), r.bytes.end()), text);
+      EXPECT_EQ(r.consumed, packed.size());
+    }
+  }
+}
+
+TEST(Inflate, CorruptTruncatedAndOversizedInputFail) {
+  auto packed = deflateRaw(std::string(100000, 'z'));
+  std::vector<std::uint8_t> truncated(packed.begin(), packed.begin() + packed.size() / 2);
+  std::vector<std::uint8_t> garbage = {0xff, 0xff, 0xff, 0xff, 0x00, 0x12};
+  for (auto engine : {&inflateRawZlib, &inflateRawLibdeflate}) {
+    EXPECT_THROW(engine(truncated, 0, std::size_t(1) << 31), InflateError);
+    EXPECT_THROW(engine(garbage, 0, std::size_t(1) << 31), InflateError);
+    EXPECT_THROW(engine(packed, 0, 1000), InflateError);
+  }
+  EXPECT_THROW(inflateRaw({}), InflateError);
+}
