@@ -1,0 +1,175 @@
+#include "platform/fs/FileSystem.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+#include "platform/loop/Loop.h"
+
+namespace vorn::platform {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path xdgDir(const char* var, const char* fallbackBelowHome) {
+  if (const char* v = std::getenv(var); v && *v && fs::path(v).is_absolute()) return fs::path(v) / "vornzone";
+  const char* home = std::getenv("HOME");
+  return fs::path(home && *home ? home : "/tmp") / fallbackBelowHome / "vornzone";
+}
+
+struct Dirs {
+  fs::path storage;
+  fs::path cache;
+  fs::path app;
+};
+
+Dirs& dirs() {
+  static Dirs d{xdgDir("XDG_DATA_HOME", ".local/share"), xdgDir("XDG_CACHE_HOME", ".cache"), fs::current_path()};
+  return d;
+}
+
+std::string systemError(const std::string& what, const fs::path& p, int err) {
+  return what + " " + p.string() + ": " + std::strerror(err);
+}
+
+// Writes all bytes to fd, retrying short writes.
+bool writeAll(int fd, const char* data, std::size_t size) {
+  while (size) {
+    ssize_t n = ::write(fd, data, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+std::atomic<std::uint64_t> g_tempCounter{0};
+
+}  // namespace
+
+fs::path FileSystem::storageRoot() { return dirs().storage; }
+void FileSystem::setStorageRoot(fs::path root) { dirs().storage = fs::absolute(std::move(root)); }
+fs::path FileSystem::cacheDirectory() { return dirs().cache; }
+void FileSystem::setCacheDirectory(fs::path dir) { dirs().cache = fs::absolute(std::move(dir)); }
+fs::path FileSystem::applicationDirectory() { return dirs().app; }
+void FileSystem::setApplicationDirectory(fs::path dir) { dirs().app = fs::absolute(std::move(dir)); }
+
+bool FileSystem::isSafeRelativeName(std::string_view name) noexcept {
+  if (name.empty() || name.front() == '/') return false;
+  std::size_t start = 0;
+  for (;;) {
+    std::size_t slash = name.find('/', start);
+    std::string_view seg = name.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
+    if (seg.empty() || seg == "." || seg == "..") return false;
+    for (unsigned char c : seg)
+      if (c < 0x20 || c == 0x7f || c == '\\') return false;
+    if (slash == std::string_view::npos) break;
+    start = slash + 1;
+  }
+  return true;
+}
+
+fs::path FileSystem::resolveBelow(const fs::path& root, std::string_view name) {
+  if (!isSafeRelativeName(name)) {
+    std::string shown;
+    for (unsigned char c : name) shown += (c < 0x20 || c == 0x7f) ? '?' : static_cast<char>(c);
+    throw PathError("unsafe name \"" + shown + "\": it must be a relative path without empty, '.' or '..' segments, "
+                    "backslashes or control characters");
+  }
+  return root / fs::path(std::string(name));
+}
+
+std::optional<fs::path> FileSystem::tryResolveBelow(const fs::path& root, std::string_view name) noexcept {
+  if (!isSafeRelativeName(name)) return std::nullopt;
+  try {
+    return root / fs::path(std::string(name));
+  } catch (...) {
+    return std::nullopt;
+  }
+}
+
+bool FileSystem::exists(const fs::path& p) {
+  std::error_code ec;
+  return fs::exists(p, ec);
+}
+
+std::optional<std::uintmax_t> FileSystem::fileSize(const fs::path& p) {
+  std::error_code ec;
+  auto s = fs::file_size(p, ec);
+  if (ec) return std::nullopt;
+  return s;
+}
+
+void FileSystem::writeFileAtomic(const fs::path& p, std::string_view bytes) {
+  std::error_code ec;
+  if (p.has_parent_path()) {
+    fs::create_directories(p.parent_path(), ec);
+    if (ec) throw FileError("cannot create the folder " + p.parent_path().string() + ": " + ec.message());
+  }
+  // The temporary name is unique per process and write, so concurrent writers
+  // of the same file never share one.
+  fs::path tmp = p;
+  tmp += ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(g_tempCounter++);
+  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) throw FileError(systemError("cannot create", tmp, errno));
+  if (!writeAll(fd, bytes.data(), bytes.size())) {
+    int err = errno;
+    ::close(fd);
+    ::unlink(tmp.c_str());
+    throw FileError(systemError("cannot write", tmp, err));
+  }
+  if (::close(fd) != 0) {
+    int err = errno;
+    ::unlink(tmp.c_str());
+    throw FileError(systemError("cannot write", tmp, err));
+  }
+  if (::rename(tmp.c_str(), p.c_str()) != 0) {
+    int err = errno;
+    ::unlink(tmp.c_str());
+    throw FileError(systemError("cannot replace", p, err));
+  }
+}
+
+std::string FileSystem::readFile(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  if (!in) throw FileError(systemError("cannot open", p, errno));
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  if (in.bad()) throw FileError(systemError("cannot read", p, errno));
+  return ss.str();
+}
+
+bool FileSystem::remove(const fs::path& p) {
+  std::error_code ec;
+  auto n = fs::remove_all(p, ec);
+  if (ec) throw FileError("cannot delete " + p.string() + ": " + ec.message());
+  return n > 0;
+}
+
+void FileSystem::removeInBackground(const fs::path& p, std::function<void(const std::string& error)> done) {
+  auto error = std::make_shared<std::string>();
+  Loop::current().runInBackground(
+      [p, error] {
+        std::error_code ec;
+        fs::remove_all(p, ec);
+        if (ec) *error = "cannot delete " + p.string() + ": " + ec.message();
+      },
+      [done = std::move(done), error](std::exception_ptr e) {
+        if (e) *error = Loop::describe(e);
+        if (done) done(*error);
+      });
+}
+
+}  // namespace vorn::platform

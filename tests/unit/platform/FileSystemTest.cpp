@@ -1,0 +1,94 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/fs/FileSystem.h"
+#include "support/TestSupport.h"
+
+using namespace vorn::platform;
+namespace fs = std::filesystem;
+
+TEST(FileSystem, ResolveBelowRefusesNamesThatEscape) {
+  struct Case {
+    std::string name;
+    bool safe;
+  };
+  const Case cases[] = {
+      {"lib/gfx/a.png", true},
+      {"rewriterMobile.js", true},
+      {"lib/graphics/gui/ок.swf", true},
+      {"..hidden/x", true},  // a segment that merely starts with dots
+      {"", false},
+      {"/etc/passwd", false},
+      {"../x", false},
+      {"lib/../../x", false},
+      {"lib/./x", false},
+      {"lib//x", false},
+      {"lib/x/", false},
+      {"lib\\..\\x", false},
+      {std::string("lib/a\0b", 7), false},
+      {"lib/a\nb", false},
+      {"..", false},
+  };
+  fs::path root = "/data/root";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(FileSystem::isSafeRelativeName(c.name), c.safe);
+    EXPECT_EQ(FileSystem::tryResolveBelow(root, c.name).has_value(), c.safe);
+    if (c.safe) {
+      auto p = FileSystem::resolveBelow(root, c.name);
+      EXPECT_EQ(p, root / c.name);
+    } else {
+      EXPECT_THROW(FileSystem::resolveBelow(root, c.name), PathError);
+    }
+  }
+}
+
+TEST(FileSystem, AtomicWriteCreatesFoldersAndReplacesWholly) {
+  vorn::test::TempDir dir;
+  auto p = dir / "a/b/c.bin";
+  FileSystem::writeFileAtomic(p, "first");
+  EXPECT_EQ(FileSystem::readFile(p), "first");
+  FileSystem::writeFileAtomic(p, std::string(100000, 'x'));
+  EXPECT_EQ(FileSystem::fileSize(p).value(), 100000u);
+  // No temporary file is left beside it.
+  int entries = 0;
+  for (auto& e : fs::directory_iterator(dir / "a/b")) {
+    (void)e;
+    ++entries;
+  }
+  EXPECT_EQ(entries, 1);
+}
+
+TEST(FileSystem, FailedWriteKeepsTheOldFile) {
+  vorn::test::TempDir dir;
+  auto p = dir / "keep.txt";
+  FileSystem::writeFileAtomic(p, "old");
+  // A folder where the parent should be makes the write fail.
+  vorn::test::writeFile(dir / "blocker", "x");
+  EXPECT_THROW(FileSystem::writeFileAtomic(dir / "blocker/sub/f", "new"), FileError);
+  EXPECT_EQ(FileSystem::readFile(p), "old");
+  EXPECT_THROW(FileSystem::readFile(dir / "missing"), FileError);
+}
+
+class FileSystemLoopTest : public vorn::test::LoopTest {};
+
+TEST_F(FileSystemLoopTest, BackgroundDeletionReportsOnTheLoop) {
+  vorn::test::TempDir dir;
+  vorn::test::writeFile(dir / "tree/x/y.txt", "1");
+  vorn::test::writeFile(dir / "tree/z.txt", "2");
+  loop.setHoldBackgroundWork(true);
+  bool done = false;
+  std::string error = "unset";
+  FileSystem::removeInBackground(dir / "tree", [&](const std::string& e) {
+    done = true;
+    error = e;
+  });
+  EXPECT_FALSE(done);
+  EXPECT_TRUE(FileSystem::exists(dir / "tree"));
+  loop.runBackgroundWork();
+  EXPECT_TRUE(done);
+  EXPECT_EQ(error, "");
+  EXPECT_FALSE(FileSystem::exists(dir / "tree"));
+  EXPECT_FALSE(FileSystem::remove(dir / "tree"));
+}
