@@ -18,7 +18,9 @@ std::string argumentText(const nlohmann::json& value);
 template <class T>
 std::string argumentText(const T& value) {
   using D = std::decay_t<T>;
-  if constexpr (std::is_same_v<D, bool>) {
+  if constexpr (std::is_array_v<T>) {
+    return std::string(value);
+  } else if constexpr (std::is_same_v<D, bool>) {
     return value ? "true" : "false";
   } else if constexpr (std::is_same_v<D, const char*> || std::is_same_v<D, char*>) {
     return value ? std::string(value) : std::string("null");

@@ -12,8 +12,7 @@ LocaleFile parseLocaleFile(std::string_view text) {
     throw LocaleFileError(std::string("string file is not valid JSON: ") + e.what());
   }
   if (!doc.is_object())
-    throw LocaleFileError(std::string("string file does not hold one JSON object (it holds a ") + doc.type_name() +
-                          ")");
+    throw LocaleFileError(std::string("string file holds a JSON ") + doc.type_name() + ", not one object");
   LocaleFile out;
   for (const auto& member : doc.items()) {
     const auto& value = member.value();
