@@ -1,5 +1,7 @@
 #include "resources/tar/TarParser.h"
 
+#include <algorithm>
+#include <cstring>
 #include <string_view>
 
 #include "platform/values/ByteArray.h"
@@ -45,8 +47,13 @@ void TarParser::readHeader(Header& header) {
 }
 
 std::shared_ptr<TarFile> TarParser::makeFile(const Header& header) {
-  auto file = std::make_shared<TarFile>(
-      platform::decodeUtf8({reinterpret_cast<const char*>(header.name.data()), header.name.size()}));
+  const char* raw = reinterpret_cast<const char*>(header.name.data());
+  const void* nul = std::memchr(raw, 0, NAME_LENGTH);
+  std::string_view name(raw, nul ? static_cast<const char*>(nul) - raw : NAME_LENGTH);
+  // Resource names are ASCII as a rule; only the others need the decoder,
+  // which is the costliest part of a header.
+  bool ascii = std::all_of(name.begin(), name.end(), [](char c) { return (c & 0x80) == 0; });
+  auto file = std::make_shared<TarFile>(ascii ? std::string(name) : platform::decodeUtf8(name));
   file->size = header.size;
   return file;
 }
