@@ -192,11 +192,8 @@ TEST(TarList, ReportsAnArchiveCutShort) {
 }
 
 TEST(TarList, ReadsLibarchivesTestArchivesTheSameInPieces) {
-  // The shared folder sits beside the checkout; VORN_SHARED_DIR in the
-  // environment points elsewhere (a worktree kept in another place).
-  const char* shared = std::getenv("VORN_SHARED_DIR");
-  fs::path corpus = fs::path(shared && *shared ? shared : VORN_SHARED_DIR) / "corpus/tar-libarchive";
-  if (!fs::is_directory(corpus)) GTEST_SKIP() << corpus << " is not there";
+  fs::path corpus = fs::path(VORN_SHARED_DIR) / "corpus/tar-libarchive";
+  ASSERT_TRUE(fs::is_directory(corpus)) << corpus << " is missing from the checkout";
   int archives = 0;
   for (const auto& e : fs::directory_iterator(corpus)) {
     if (!e.is_regular_file()) continue;
