@@ -3,6 +3,8 @@
 #include <cmath>
 #include <initializer_list>
 
+#include "platform/app/Application.h"
+#include "platform/desktop/ProfileNativeHalf.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/values/Json.h"
 
@@ -176,6 +178,14 @@ DeviceProfile DeviceProfile::load(const std::string& path) {
     throw DeviceProfileError(path + ": cannot read the device profile: " + e.what());
   }
   return parse(text, path);
+}
+
+void installDeviceProfile(const DeviceProfile& profile) {
+  auto& app = Application::instance();
+  app.setScreenDpi(profile.screenDpi);
+  app.setScreenResolution(profile.screenWidth, profile.screenHeight);
+  app.setManufacturer(profile.manufacturer);
+  registerProfileHalves(profile);
 }
 
 }  // namespace vorn::platform::desktop

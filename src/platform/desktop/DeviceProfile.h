@@ -76,4 +76,8 @@ struct DeviceProfile {
   static DeviceProfile load(const std::string& path);
 };
 
+// Makes the process that device: the application object's screen facts and
+// manufacturer text, and the native halves of its extensions.
+void installDeviceProfile(const DeviceProfile& profile);
+
 }  // namespace vorn::platform::desktop

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/app/Application.h"
 #include "platform/desktop/DeviceProfile.h"
 #include "platform/desktop/ProfileNativeHalf.h"
 #include "platform/values/Json.h"
@@ -186,4 +187,16 @@ TEST_F(ProfileHalfTest, TheServiceSecretNeverReachesTheCallLog) {
             "{\"ext\":\"ru.larvo.games.ORVService\",\"call\":\"ORVS_ServiceInit\",\"args\":[92,\"<redacted>\",\"{}\"],"
             "\"result\":null}\n"
             "{\"ext\":\"test.profile.Extra\",\"call\":\"anything\",\"args\":[],\"result\":1}\n");
+}
+
+TEST_F(ProfileHalfTest, InstallingAProfileSetsTheApplicationsDeviceFacts) {
+  auto& app = Application::instance();
+  app.resetForTesting();
+  installDeviceProfile(DeviceProfile::parse(kTablet, "tablet.json"));
+  EXPECT_EQ(app.screenDpi(), 320.5);
+  EXPECT_EQ(app.manufacturer(), "Desktop Linux");
+  EXPECT_TRUE(app.capabilities().ends_with("&DP=320.5"));
+  EXPECT_NE(app.capabilities().find("&M=Desktop%20Linux&R=2560x1600&"), std::string::npos);
+  EXPECT_NE(ExtensionContext::createExtensionContext(kSocialExtensionId), nullptr);
+  app.resetForTesting();
 }
