@@ -76,6 +76,7 @@ class Application : public EventDispatcher {
   bool keyDown(std::uint32_t keyCode);
   void activate();
   void deactivate();
+  // arguments: a list (null is sent as an empty list).
   void invoke(const std::string& reason, const nlohmann::json& arguments);
   bool active() const { return active_; }
 

@@ -25,6 +25,12 @@ namespace {
 
 using Digest = std::array<unsigned char, crypto_hash_sha256_BYTES>;
 
+#ifdef MFD_EXEC
+constexpr unsigned kMfdExec = MFD_EXEC;
+#else
+constexpr unsigned kMfdExec = 0x0010U;
+#endif
+
 Digest sha256(std::span<const std::uint8_t> bytes) {
   Digest d{};
   crypto_hash_sha256(d.data(), bytes.data(), bytes.size());
@@ -152,8 +158,12 @@ Opened ClassSpace::Impl::openMemfd(std::span<const std::uint8_t> bytes, const st
   unsupported = false;
   // The name only shows in /proc/<pid>/maps; the kernel limits it.
   std::string name = ("vorn-module:" + label).substr(0, 240);
-  int fd = ::memfd_create(name.c_str(), MFD_CLOEXEC | MFD_ALLOW_SEALING);
+  // Kernels that can make memory files non-executable by default need to be
+  // told this one holds code; older kernels do not know the flag.
+  int fd = ::memfd_create(name.c_str(), MFD_CLOEXEC | MFD_ALLOW_SEALING | kMfdExec);
+  if (fd < 0 && errno == EINVAL) fd = ::memfd_create(name.c_str(), MFD_CLOEXEC | MFD_ALLOW_SEALING);
   if (fd < 0) {
+    // Not available, or executable memory files are forbidden here.
     unsupported = true;
     return {};
   }

@@ -134,6 +134,7 @@ TEST(ClassSpace, AModuleFileReplacedOnDiskLoadsItsNewContent) {
   EXPECT_FALSE(r.alreadyLoaded);
   EXPECT_EQ(r.defined, std::vector<std::string>{"test.plain.SwapB"});
   EXPECT_EQ(variantOf("test.plain.SwapB"), "test.plain.SwapB");
+  EXPECT_TRUE(mapsMention("memfd:vorn-module:" + path));
 }
 
 TEST(ClassSpace, WithoutMemfdBytesGoThroughATemporaryFileThatIsDeletedAtOnce) {
