@@ -177,11 +177,6 @@ def add(img, a, c, k=1.0):
     img += a[..., None] * (np.asarray(c, np.float32) * k)
 
 
-def screen(img, a, c, k=1.0):
-    light = np.clip(a[..., None] * (np.asarray(c, np.float32) * k), 0, 1)
-    img[:] = 1 - (1 - img) * (1 - light)
-
-
 def shift(a, dx, dy):
     out = np.zeros_like(a)
     h, w = a.shape[:2]
@@ -1112,7 +1107,6 @@ def wordmark(scale=1.0, seed=7):
         return np.asarray(im, np.float32) / 255.0
 
     f = text_mask(0)
-    f_zone = text_mask(0, part=1)
     o1 = text_mask(sw1)
     o2 = text_mask(sw2)
     o1_zone = text_mask(sw1, part=1)
@@ -1552,7 +1546,7 @@ def scene_desert_road(rng, w=W, h=H):
                   highlights=(0.03, 0.01, -0.04))
 
 
-def _reflect(a, base, y_from=None):
+def _reflect(a, base):
     """Mirror rows above base into the rows below it."""
     h = a.shape[0]
     out = np.zeros_like(a)
@@ -1827,7 +1821,7 @@ def scene_bunker(rng, w=W, h=H):
     door = Mask(w, h)
     door.rect(522, 340, 718, 472)
     da = door.arr()
-    vpx, vpy = 628, 404
+    vpx = 628   # the corridor's vanishing point
     inside = mix(col("#ffe7b8"), col("#ffa458"), smoothstep(340, 472, y_)[..., None])
     paint(img, da, inside)
     for pts, k in (([(522, 340), (602, 386), (602, 426), (522, 472)], 0.42),
