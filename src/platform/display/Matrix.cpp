@@ -50,7 +50,15 @@ void Matrix::createBox(double scaleX, double scaleY, double rotation, double x, 
 }
 
 void Matrix::createGradientBox(double width, double height, double rotation, double x, double y) {
-  createBox(width / 1638.4, height / 1638.4, rotation, x + width / 2, y + height / 2);
+  // Unlike createBox, the box's width and height scale the final axes, so a
+  // gradient turned by 90 degrees spans the box's height.
+  double cs = std::cos(rotation), sn = std::sin(rotation);
+  a = cs * width / 1638.4;
+  b = sn * height / 1638.4;
+  c = -sn * width / 1638.4;
+  d = cs * height / 1638.4;
+  tx = x + width / 2;
+  ty = y + height / 2;
 }
 
 Rectangle Matrix::transformRect(const Rectangle& r) const {

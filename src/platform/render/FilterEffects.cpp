@@ -26,7 +26,8 @@ int radiusOf(double blur, double scale) {
 int passesOf(int quality) { return std::clamp(quality, 1, 3); }
 
 // Box blur of one channel plane, in place; edges read as 0 (transparent
-// beyond the object).
+// beyond the object; the layer is padded so that inner effects see the
+// outside too).
 void boxBlur(std::vector<float>& a, int w, int h, int rx, int ry, int passes) {
   std::vector<float> line(std::max(w, h));
   for (int pass = 0; pass < passes; ++pass) {
@@ -241,9 +242,9 @@ int FilterEffects::padding(const BitmapFilter& filter, double scale) {
     return std::max(radiusOf(bx, scale), radiusOf(by, scale)) * passesOf(q);
   };
   if (auto* f = dynamic_cast<const DropShadowFilter*>(&filter))
-    return f->inner ? 0 : blurPad(f->blurX, f->blurY, f->quality) + int(std::ceil(f->distance * scale)) + 1;
+    return blurPad(f->blurX, f->blurY, f->quality) + int(std::ceil(f->distance * scale)) + 1;
   if (auto* f = dynamic_cast<const GlowFilter*>(&filter))
-    return f->inner ? 0 : blurPad(f->blurX, f->blurY, f->quality) + 1;
+    return blurPad(f->blurX, f->blurY, f->quality) + 1;
   if (auto* f = dynamic_cast<const BevelFilter*>(&filter))
     return blurPad(f->blurX, f->blurY, f->quality) + int(std::ceil(f->distance * scale)) + 1;
   if (auto* f = dynamic_cast<const BlurFilter*>(&filter)) return blurPad(f->blurX, f->blurY, f->quality) + 1;
