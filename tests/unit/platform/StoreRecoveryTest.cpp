@@ -108,7 +108,9 @@ TEST_F(StoreRecoveryTest, EveryTornTailOfTheLastBatchOpensAsThePreviousFlush) {
     again->flush();
     json expected = whole ? after : before;
     expected["comeback"] = true;
+    console.clear();
     EXPECT_EQ(reopened(), expected);
+    EXPECT_TRUE(console.lines().empty()) << "the torn bytes are gone: " << console.lines().front();
     EXPECT_EQ(filesNamed("damaged"), 0) << "a torn append is no damage worth a copy";
   }
 }
