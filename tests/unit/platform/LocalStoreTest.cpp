@@ -256,7 +256,8 @@ TEST_F(LocalStoreTest, RandomChangesReopenAsTheirLastFlush) {
 
 TEST_F(LocalStoreTest, ValuesKeepEveryByte) {
   auto store = LocalStore::open("vornzone");
-  const std::string odd = std::string("bad \xff\xfe utf-8 \0 inside", 24);
+  static const char kOdd[] = "bad \xff\xfe utf-8 \0 inside";
+  const std::string odd(kOdd, sizeof kOdd - 1);
   const json values = {{"int", -9007199254740993LL},
                        {"uint", 18446744073709551615ULL},
                        {"float", 0.1},
