@@ -276,7 +276,11 @@ TEST_F(LocalStoreTest, ValuesKeepEveryByte) {
 TEST_F(LocalStoreTest, ValuesTooDeepToReadBackAreRefused) {
   auto nest = [](std::size_t depth) {
     json v = 1;
-    for (std::size_t i = 1; i < depth; ++i) v = json::array({v});
+    for (std::size_t i = 1; i < depth; ++i) {
+      json outer = json::array();
+      outer.push_back(std::move(v));
+      v = std::move(outer);
+    }
     return v;
   };
   auto store = LocalStore::open("vornzone");
