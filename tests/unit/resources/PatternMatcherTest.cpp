@@ -47,6 +47,8 @@ std::vector<Strings> cornerLists() {
       {"ab.ab", "aab", "abab.", "b.b.b"},
       {"lib/graphics/gfx/low/creature/male"},
       {},
+      {"xabcdx", "sounds", "ab"},  // each inside a longer pattern below
+      {"lib/sounds/", "abcd.x", "xxab"},
   };
 }
 
@@ -192,6 +194,11 @@ TEST(PatternMatcher, EachListHasItsBit) {
   EXPECT_EQ(m.match("nothing"), 0u);
   EXPECT_EQ(m.match(""), 0u);
   EXPECT_EQ(compile({{""}, {"x"}}).match(""), 1u);
+  // A pattern inside a longer one is found while the longer one is being
+  // followed, whether or not the longer one completes.
+  const auto nested = compile({{"lib/sounds/x"}, {"sounds"}, {"b/s"}});
+  EXPECT_EQ(nested.match("lib/sounds/x"), 0b111u);
+  EXPECT_EQ(nested.match("lib/sounds/y"), 0b110u);
   EXPECT_THROW(compile(std::vector<Strings>(33, Strings{"a"})), std::invalid_argument);
 }
 
