@@ -269,38 +269,66 @@ std::int32_t PatternMatcher::childOf(const Node& node, unsigned char c) const {
   return -1;
 }
 
-std::uint32_t PatternMatcher::match(std::string_view name) const {
-  std::uint32_t found = always_;
+std::uint32_t PatternMatcher::atOutput(const unsigned char* s, std::size_t n, std::size_t end, std::uint32_t row,
+                                       std::uint32_t found) const {
+  const Output& out = outputs_[row / classCount_];
+  found |= out.lists;
+  for (std::uint32_t t = out.tailBegin; t < out.tailEnd; ++t) {
+    const Tail& tail = tails_[t];
+    if ((tail.lists & ~found) == 0) continue;
+    // The rest of the pattern, from its first dot, right after its head.
+    std::size_t pos = end;
+    bool ok = true;
+    for (std::uint32_t k = 0; k < tail.length; ++k) {
+      const char c = tailText_[tail.offset + k];
+      if (pos >= n || (c != '.' && s[pos] != static_cast<unsigned char>(c))) {
+        ok = false;
+        break;
+      }
+      pos += c == '.' ? charLen(s, pos, n) : 1;
+    }
+    if (ok) found |= tail.lists;
+  }
+  return found;
+}
+
+std::uint32_t PatternMatcher::finish(std::string_view name, std::size_t from, std::uint32_t row,
+                                     std::uint32_t found) const {
   const auto* s = reinterpret_cast<const unsigned char*>(name.data());
   const std::size_t n = name.size();
   const std::uint32_t* next = next_.data();
-  std::uint32_t row = 0;  // the state's first entry in next_
-  for (std::size_t i = 0; i < n; ++i) {
+  for (std::size_t i = from; i < n && found != goal_; ++i) {
     const std::uint32_t v = next[row + classOf_[s[i]]];
     row = v >> 1;
-    if ((v & 1) == 0) continue;
-    const Output& out = outputs_[row / classCount_];
-    found |= out.lists;
-    for (std::uint32_t t = out.tailBegin; t < out.tailEnd; ++t) {
-      const Tail& tail = tails_[t];
-      if ((tail.lists & ~found) == 0) continue;
-      // The rest of the pattern, from its first dot, right after its head.
-      std::size_t pos = i + 1;
-      bool ok = true;
-      for (std::uint32_t k = 0; k < tail.length; ++k) {
-        const char c = tailText_[tail.offset + k];
-        if (pos >= n || (c != '.' && s[pos] != static_cast<unsigned char>(c))) {
-          ok = false;
-          break;
-        }
-        pos += c == '.' ? charLen(s, pos, n) : 1;
-      }
-      if (ok) found |= tail.lists;
-    }
-    if (found == goal_) return found;
+    if (v & 1) found = atOutput(s, n, i + 1, row, found);
   }
   if (!nodes_.empty() && (nodes_[0].reach & ~found) != 0) found = walkTrie(name, found);
   return found;
+}
+
+std::uint32_t PatternMatcher::match(std::string_view name) const { return finish(name, 0, 0, always_); }
+
+void PatternMatcher::matchTwo(std::string_view a, std::string_view b, std::uint32_t& foundA,
+                              std::uint32_t& foundB) const {
+  // Each step waits for the table entry the step before chose; two names
+  // side by side keep two such waits in flight instead of one.
+  const auto* sa = reinterpret_cast<const unsigned char*>(a.data());
+  const auto* sb = reinterpret_cast<const unsigned char*>(b.data());
+  const std::size_t common = std::min(a.size(), b.size());
+  const std::uint32_t* next = next_.data();
+  std::uint32_t rowA = 0, rowB = 0, fa = always_, fb = always_;
+  for (std::size_t i = 0; i < common; ++i) {
+    const std::uint32_t va = next[rowA + classOf_[sa[i]]];
+    const std::uint32_t vb = next[rowB + classOf_[sb[i]]];
+    rowA = va >> 1;
+    rowB = vb >> 1;
+    if ((va | vb) & 1) {
+      if (va & 1) fa = atOutput(sa, a.size(), i + 1, rowA, fa);
+      if (vb & 1) fb = atOutput(sb, b.size(), i + 1, rowB, fb);
+    }
+  }
+  foundA = finish(a, common, rowA, fa);
+  foundB = finish(b, common, rowB, fb);
 }
 
 std::uint32_t PatternMatcher::walkTrie(std::string_view name, std::uint32_t found) const {

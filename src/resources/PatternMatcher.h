@@ -37,6 +37,8 @@ class PatternMatcher {
   // The lists that match the name, as a bit set. Const, so one matcher may
   // serve several threads.
   std::uint32_t match(std::string_view name) const;
+  // match() of two names at once, which is faster than one after the other.
+  void matchTwo(std::string_view a, std::string_view b, std::uint32_t& foundA, std::uint32_t& foundB) const;
 
   std::size_t listCount() const { return listCount_; }
 
@@ -92,6 +94,10 @@ class PatternMatcher {
     std::uint32_t node;
     std::size_t pos;
   };
+  std::uint32_t atOutput(const unsigned char* s, std::size_t n, std::size_t end, std::uint32_t row,
+                         std::uint32_t found) const;
+  // Goes on from byte `from` in automaton row `row`, then walks the trie.
+  std::uint32_t finish(std::string_view name, std::size_t from, std::uint32_t row, std::uint32_t found) const;
   void buildAutomaton(const std::vector<std::pair<std::string, std::uint32_t>>& patterns);
   void buildTrie(const std::vector<std::pair<std::string, std::uint32_t>>& patterns);
   std::uint32_t walkTrie(std::string_view name, std::uint32_t found) const;

@@ -259,7 +259,8 @@ ResourceTable ResourceMapReader::finish(std::string_view json, const char* padde
   out = {};
   simdjson::dom::parser tree;
   simdjson::dom::element root;
-  const error_code treeErr = tree.parse(json.data(), json.size(), true).get(root);
+  // The text is padded already, whichever way it came in.
+  const error_code treeErr = tree.parse(padded, json.size(), false).get(root);
   if (treeErr) throw ResourceMapError(std::string("resource map is not valid JSON: ") + simdjson::error_message(treeErr));
   if (notObject || !root.is_object()) throw ResourceMapError("resource map is not a JSON object");
   if (err == simdjson::DEPTH_ERROR) throw ResourceMapError("resource map nests deeper than 1000 levels");

@@ -176,14 +176,21 @@ void ResourceTable::classify(const ResourceConfig& config) {
       std::span<const std::string>(config.appStorageDirs), std::span<const std::string>(config.preloadDirs),
       std::span<const std::string>(config.downloadDirs)};
   const PatternMatcher matcher(lists);
-  for (auto& e : entries_) {
-    const std::uint32_t m = matcher.match(e.key);
+  const auto apply = [](ResourceProperty& e, std::uint32_t m) {
     e.pathInServer = (m & kServer) != 0;
     e.pathInApp = !e.pathInServer && (m & kApp) != 0;
     e.pathInStorage = !e.pathInServer && !e.pathInApp && (m & kStorage) != 0;
     e.pathInPreload = (m & kPreload) != 0;
     e.pathInGui = (m & kDownload) != 0;
+  };
+  std::size_t i = 0;
+  for (; i + 1 < entries_.size(); i += 2) {
+    std::uint32_t a = 0, b = 0;
+    matcher.matchTwo(entries_[i].key, entries_[i + 1].key, a, b);
+    apply(entries_[i], a);
+    apply(entries_[i + 1], b);
   }
+  if (i < entries_.size()) apply(entries_[i], matcher.match(entries_[i].key));
 }
 
 ResourceTable::Builder::Builder(std::size_t textHint) : hint_(textHint) { table_.seed_ = processSeed(); }

@@ -103,6 +103,10 @@ void checkMatcher(std::string_view text) {
     for (std::size_t l = 0; l < lists.size(); ++l)
       if (PatternMatcher::matchesAny(lines[i], lists[l])) want |= 1u << l;
     require(matcher.match(lines[i]) == want);
+    const std::string& other = i > 0 ? lines[i - 1] : lines[i];
+    std::uint32_t a = 0, b = 0;
+    matcher.matchTwo(lines[i], other, a, b);
+    require(a == want && b == matcher.match(other));
   }
 }
 
