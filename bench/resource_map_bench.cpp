@@ -232,6 +232,17 @@ void BM_SimdjsonTree(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * mapText().json.size()));
 }
 
+// The tree parse as a one-off, with a parser of its own (its buffers are
+// fresh memory, as a once-per-start read's are).
+void BM_SimdjsonTreeFreshParser(benchmark::State& state) {
+  for (auto _ : state) {
+    simdjson::dom::parser parser;
+    simdjson::dom::element root;
+    if (parser.parse(paddedMap()).get(root)) state.SkipWithError("parse failed");
+    benchmark::DoNotOptimize(root);
+  }
+}
+
 void BM_NlohmannTree(benchmark::State& state) {
   for (auto _ : state) {
     auto tree = nlohmann::json::parse(mapText().json);
@@ -335,6 +346,7 @@ class Collector : public benchmark::ConsoleReporter {
 }  // namespace
 
 BENCHMARK(BM_SimdjsonTree)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SimdjsonTreeFreshParser)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NlohmannTree)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeAndPrepare)->Arg(4)->Arg(19)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PrepareTableOnce)->Arg(4)->Unit(benchmark::kMillisecond);
@@ -373,6 +385,8 @@ int main(int argc, char** argv) {
       ok = ok && prepare <= 5;
     }
   }
+  if (const double once = ratio("BM_PrepareTableOnce/4", "BM_SimdjsonTreeFreshParser"); once > 0)
+    std::printf("level 4  one-off prepare / one-off simdjson tree parse (fresh buffers): %6.2f\n", once);
   if (const double n = ratio("BM_NlohmannTree", "BM_SimdjsonTree"); n > 0)
     std::printf("nlohmann/json tree parse / simdjson tree parse:                      %7.1f\n", n);
   return ok ? 0 : 2;
