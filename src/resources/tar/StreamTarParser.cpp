@@ -1,0 +1,121 @@
+#include "resources/tar/StreamTarParser.h"
+
+#include "platform/loop/Loop.h"
+#include "resources/tar/TarParserEvent.h"
+
+namespace vorn::resources {
+
+StreamTarParser::StreamTarParser(std::shared_ptr<platform::ByteSource> bytes) : TarParser(std::move(bytes)) {
+  // Entering the header step is itself a step change and makes the first
+  // attempt; with an empty source it finds nothing to do.
+  run(true);
+}
+
+StreamTarParser::~StreamTarParser() = default;
+
+void StreamTarParser::read() { run(false); }
+
+void StreamTarParser::recursiveRead() { run(true); }
+
+// The attempts a run makes: the first one, then one per step change. Each
+// step ends with at most one follow-up attempt as its very last action, so
+// looping here makes the same attempts in the same order as calling
+// recursiveRead() from inside the step would, only without the nesting.
+void StreamTarParser::run(bool throttleFirst) {
+  bool throttled = throttleFirst;
+  for (;;) {
+    if (throttled && checkRecursive) {
+      if (++attempts_ > ATTEMPT_LIMIT) {
+        attempts_ = 0;
+        postpone();
+        return;
+      }
+    }
+    if (attempt() != Outcome::Again) return;
+    throttled = true;
+  }
+}
+
+StreamTarParser::Outcome StreamTarParser::attempt() {
+  if (bytes_->bytesAvailable() < needed_) return Outcome::Idle;
+  return runStep();
+}
+
+StreamTarParser::Outcome StreamTarParser::changeStep(Step next) {
+  if (next == step_) return Outcome::Idle;
+  step_ = next;
+  return Outcome::Again;
+}
+
+StreamTarParser::Outcome StreamTarParser::runStep() {
+  switch (step_) {
+    case Step::Header: {
+      Header h;
+      readHeader(h);
+      if (h.end) {
+        needed_ = 0;
+        return changeStep(Step::EndOfArchive);
+      }
+      if (h.size > 0) {
+        current_ = makeFile(h);
+        needed_ = h.size;
+        return changeStep(Step::Content);
+      }
+      // Nothing to store (a directory, a link): straight on to the next header.
+      return Outcome::Again;
+    }
+    case Step::Content: {
+      // All of the content is available: one read into the entry's own buffer.
+      bytes_->readBytes(current_->data, 0, current_->size);
+      if (auto pad = getPad(current_->size)) {
+        needed_ = pad;
+        return changeStep(Step::Padding);
+      }
+      needed_ = 0;
+      return changeStep(Step::EndOfEntry);
+    }
+    case Step::Padding:
+      skipBytes(needed_);
+      needed_ = 0;
+      return changeStep(Step::EndOfEntry);
+    case Step::EndOfEntry: {
+      TarParserEvent event(TarParserEvent::FILE_PARSED, current_);
+      if (!dispatchAlive(event)) return Outcome::Gone;
+      // The receiver owns the entry now; holding on to it would keep its
+      // content in memory until the next entry is parsed.
+      current_.reset();
+      needed_ = BLOCK_SIZE;
+      return changeStep(Step::Header);
+    }
+    case Step::EndOfArchive: {
+      skipBytes(bytes_->bytesAvailable());
+      TarParserEvent event(TarParserEvent::ARCHIVE_PARSED);
+      return dispatchAlive(event) ? Outcome::Idle : Outcome::Gone;
+    }
+  }
+  return Outcome::Idle;
+}
+
+bool StreamTarParser::dispatchAlive(platform::Event& event) {
+  std::weak_ptr<int> alive = alive_;
+  dispatchEvent(event);
+  return !alive.expired();
+}
+
+void StreamTarParser::postpone() {
+  ++postponed_;
+  if (frameListener_.active()) return;
+  frameListener_ = platform::Loop::current().frames().listen(platform::Event::ENTER_FRAME,
+                                                             [this](platform::Event&) { onFrame(); });
+}
+
+void StreamTarParser::onFrame() {
+  // Attempts postponed during these reads wait for the frame after this one.
+  int n = postponed_;
+  postponed_ = 0;
+  frameListener_.reset();
+  std::weak_ptr<int> alive = alive_;
+  for (int i = 0; i < n && !alive.expired(); ++i) read();
+}
+
+}  // namespace vorn::resources

@@ -1,0 +1,72 @@
+#pragma once
+// Parses a tar archive while it arrives. The owner creates the parser on the
+// source before any byte is there and calls recursiveRead() each time bytes
+// have arrived; every entry with content is announced by "fileParsed" as soon
+// as its header, content and padding are in, and the end of the archive by
+// "archiveParsed" (again on every later attempt, after discarding whatever
+// arrived since: the owner stops listening after the first one).
+//
+// The parser moves through header -> content -> padding -> end of entry ->
+// header..., and header -> end of archive. Each step runs only once the bytes
+// it needs are available; a step that changes the step makes the next
+// attempt at once. Those follow-up attempts run in a loop inside the call
+// that started them, so a buffer of any number of entries is parsed with
+// constant stack depth. An event listener that itself calls read() or
+// recursiveRead() starts its own run of attempts, nested in the dispatch.
+//
+// checkRecursive throttles long runs: with it on, every eleventh attempt made
+// through recursiveRead() (the owner's calls and the follow-ups alike) is
+// postponed to the next display frame of the installed loop.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "platform/events/EventDispatcher.h"
+#include "resources/tar/TarParser.h"
+
+namespace vorn::resources {
+
+class StreamTarParser : public TarParser {
+ public:
+  static constexpr std::uint32_t BLOCK_SIZE = 512;
+  static constexpr std::int32_t ATTEMPT_LIMIT = 10;
+  // Class-wide throttle switch; the Android controller turns it off.
+  static inline bool checkRecursive = false;
+
+  enum class Step { Header, Content, Padding, EndOfEntry, EndOfArchive };
+
+  explicit StreamTarParser(std::shared_ptr<platform::ByteSource> bytes);
+  ~StreamTarParser() override;
+
+  // One attempt: runs the current step if the bytes it needs are available
+  // (and, through step changes, the steps after it).
+  void read() override;
+  // An attempt through the throttle; what the owner calls on new bytes.
+  void recursiveRead();
+
+  Step step() const { return step_; }
+  std::uint32_t neededCount() const { return needed_; }
+
+ private:
+  enum class Outcome { Idle, Again, Gone };
+  void run(bool throttleFirst);
+  Outcome attempt();
+  Outcome runStep();
+  Outcome changeStep(Step next);
+  bool dispatchAlive(platform::Event& event);
+  void postpone();
+  void onFrame();
+
+  Step step_ = Step::Header;
+  std::uint32_t needed_ = BLOCK_SIZE;
+  std::shared_ptr<TarFile> current_;
+  std::int32_t attempts_ = 0;
+  int postponed_ = 0;  // attempts waiting for the next frame
+  platform::ListenerHandle frameListener_;
+  // Expires with the parser, so code that resumes after a dispatch can tell
+  // whether a listener dropped the parser meanwhile.
+  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+};
+
+}  // namespace vorn::resources

@@ -1,0 +1,95 @@
+// Arbitrary bytes through the streaming tar parser in pieces of random size,
+// checked against the same bytes given at once and against the whole-archive
+// read: arrival must never change what is announced.
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <random>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "platform/values/ByteArray.h"
+#include "resources/tar/ChunkedByteSource.h"
+#include "resources/tar/StreamTarParser.h"
+#include "resources/tar/TarParserEvent.h"
+
+using namespace vorn::resources;
+
+namespace {
+
+struct Run {
+  std::vector<std::string> files;  // name, size and content of each entry
+  bool ended = false;
+  StreamTarParser::Step step{};
+  std::uint32_t needed = 0;
+  std::size_t left = 0;
+};
+
+std::string describe(const TarFile& f) {
+  return f.name + '\0' + std::to_string(f.size) + '\0' + f.data.toString();
+}
+
+// maxPiece 0: everything in one piece.
+Run feed(const std::uint8_t* data, std::size_t size, std::uint32_t seed, std::size_t maxPiece) {
+  Run run;
+  auto source = std::make_shared<ChunkedByteSource>();
+  StreamTarParser parser(source);
+  auto onFile = parser.listenTyped<TarParserEvent>(TarParserEvent::FILE_PARSED, [&](TarParserEvent& e) {
+    if (!run.ended) run.files.push_back(describe(*e.file()));
+  });
+  auto onEnd = parser.listen(TarParserEvent::ARCHIVE_PARSED, [&](vorn::platform::Event&) { run.ended = true; });
+  std::minstd_rand rng(seed);
+  for (std::size_t at = 0; at < size && !run.ended;) {
+    std::size_t n = maxPiece ? std::min(size - at, std::size_t(1) + rng() % maxPiece) : size - at;
+    source->append(std::span<const std::uint8_t>(data + at, n));
+    at += n;
+    parser.recursiveRead();
+  }
+  run.step = parser.step();
+  run.needed = parser.neededCount();
+  run.left = source->bytesAvailable();
+  return run;
+}
+
+void require(bool ok) {
+  if (!ok) std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  std::uint32_t seed = 2166136261u;
+  for (std::size_t i = 0; i < size; ++i) seed = (seed ^ data[i]) * 16777619u;
+
+  Run whole = feed(data, size, seed, 0);
+  for (std::size_t maxPiece : {std::size_t(4096), std::size_t(16)}) {
+    Run pieces = feed(data, size, seed, maxPiece);
+    require(pieces.files == whole.files);
+    require(pieces.ended == whole.ended);
+    if (!whole.ended) {
+      require(pieces.step == whole.step);
+      require(pieces.needed == whole.needed);
+      require(pieces.left == whole.left);
+    }
+  }
+
+  // The whole-archive read lists the same entries when the stream reached the
+  // end; it may also end on an end block cut below 512 bytes, which the
+  // stream still waits to complete.
+  TarParser reader(std::make_shared<vorn::platform::ByteArray>(std::vector<std::uint8_t>(data, data + size)));
+  bool read = true;
+  try {
+    reader.read();
+  } catch (const vorn::platform::EndOfDataError&) {
+    read = false;
+  }
+  if (whole.ended) require(read);
+  if (read) {
+    std::vector<std::string> listed;
+    for (const auto& f : reader.files()) listed.push_back(describe(*f));
+    require(listed == whole.files);
+    require(whole.ended || (whole.step == StreamTarParser::Step::Header && whole.left < 512));
+  }
+  return 0;
+}
