@@ -1,5 +1,6 @@
 #include "shell/LoadVersionCommand.h"
 
+#include <cstdint>
 #include <stdexcept>
 
 #include "commerce/stats/StatAction.h"
@@ -22,7 +23,13 @@ std::optional<std::string> LoadVersionCommand::nextUrl(std::string& whyNot) {
     whyNot = "no server address: the configuration gave no domain";
     return std::nullopt;
   }
-  return *serverPath + VERSION_FILE + "?" + std::to_string(platform::calendarTime());
+  // Attempts follow each other within the same millisecond; each still gets a
+  // number of its own, so no cache in between can answer a retry.
+  static std::int64_t lastStamp = 0;
+  std::int64_t stamp = platform::calendarTime();
+  if (stamp <= lastStamp) stamp = lastStamp + 1;
+  lastStamp = stamp;
+  return *serverPath + VERSION_FILE + "?" + std::to_string(stamp);
 }
 
 void LoadVersionCommand::accept(const std::string& text) {
