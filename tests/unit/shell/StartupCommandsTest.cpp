@@ -7,6 +7,7 @@
 #include "platform/modules/ClassSpace.h"
 #include "platform/store/LocalStore.h"
 #include "platform/testing/ScriptedHttpTransport.h"
+#include "platform/values/Xml.h"
 #include "shell/AbstractPreloadContextCommand.h"
 #include "shell/LoadAndParseConfigCommand.h"
 #include "shell/LoadSWFCommand.h"
