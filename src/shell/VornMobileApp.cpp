@@ -78,6 +78,13 @@ class CompleteAnywayCommand : public platform::AsyncCommand {
 
 std::string mustBeOverrided(const std::string& method) { return "Method VornMobileApp." + method + " must be overrided"; }
 
+// A factory that gave nothing counts as a missing part.
+std::shared_ptr<platform::AsyncCommand> orMissing(std::shared_ptr<platform::AsyncCommand> command,
+                                                  const std::string& method) {
+  if (command) return command;
+  return std::make_shared<MissingCommand>("VornMobileApp." + method + " gave no command");
+}
+
 // User ids arrive as numbers from the service and as texts from the game.
 std::string idText(const nlohmann::json& v) {
   if (v.is_string()) return v.get<std::string>();
@@ -202,6 +209,7 @@ void VornMobileApp::login() {
 void VornMobileApp::authViewConnectHandler() {
   Tracer::add("VornMobileApp.authView_connectHandler(event)");
   auto view = std::move(_authView);
+  if (!view) return;
   _authParams = view->authParams();
   _authConnectHandle.reset();
   view->destruct();
@@ -241,8 +249,9 @@ void VornMobileApp::preloadResources() {
   }
 
   _resourcesCommand = std::make_shared<platform::SequenceCommand>();
-  _resourcesCommand->add(createRewriterCommand());
-  _resourcesCommand->add(std::make_shared<CompleteAnywayCommand>(createLocaleCommand(), "The string file"));
+  _resourcesCommand->add(orMissing(createRewriterCommand(), "createRewriterCommand"));
+  _resourcesCommand->add(std::make_shared<CompleteAnywayCommand>(orMissing(createLocaleCommand(), "createLocaleCommand"),
+                                                                 "The string file"));
   if (_updCommand) {
     if (_movingFilesLabel) {
       _movingFilesHandle = _updCommand->listen(ResourceUpdateCommand::MOVING_FILES_PROGRESS, [this](Event& e) {
@@ -298,8 +307,9 @@ void VornMobileApp::preloadGUI() {
   platform::DebugConsole::write("VornMobileApp.preloadGUI(event)");
 
   _preloadCommand = std::make_shared<platform::SequenceCommand>();
-  if (!platform::ClassSpace::instance().isDefined(WRAPPER_CLASSNAME)) _preloadCommand->add(createGameModuleCommand());
-  auto preloadGui = createPreloadGuiCommand();
+  if (!platform::ClassSpace::instance().isDefined(WRAPPER_CLASSNAME))
+    _preloadCommand->add(orMissing(createGameModuleCommand(), "createGameModuleCommand"));
+  auto preloadGui = orMissing(createPreloadGuiCommand(), "createPreloadGuiCommand");
   _preloadCommand->add(preloadGui);
 
   ProgressBarSettings bar;
@@ -536,6 +546,7 @@ void VornMobileApp::removeUpdateDisplay() {
     if (_movingFilesLabel->parent()) _movingFilesLabel->parent()->removeChild(_movingFilesLabel);
     _movingFilesLabel.reset();
   }
+  _updCompleteHandle.reset();
   _updCommand.reset();
 }
 
