@@ -8,7 +8,10 @@
 #include "platform/log/DebugConsole.h"
 #include "platform/modules/ClassSpace.h"
 #include "platform/store/LocalStore.h"
+#include "resources/tar/StreamTarParser.h"
+#include "shell/BuildSettings.h"
 #include "shell/MaintanceScreen.h"
+#include "shell/MarketConfig.h"
 
 using namespace vorn;
 using shell::VornMobileApp;
@@ -448,4 +451,20 @@ TEST_F(VornMobileAppTest, MovingFilesLabelFollowsTheUpdate) {
   settle();
   EXPECT_EQ(label->parent(), nullptr);
   ASSERT_TRUE(lastGame());
+}
+
+TEST_F(VornMobileAppTest, TheAndroidControllerTakesItsPlatformSettingsFromTheBuild) {
+  test::writeFile(dir / "app/settings.json", R"({"orvsAppId": 92, "orvsSecret": "Tz4pLm8QwX2nRv6BkY9cHs3JdF7gNa5E"})");
+  shell::BuildSettings::reloadFrom(dir / "app/settings.json");
+  resources::StreamTarParser::checkRecursive = true;
+  startInTestMode();
+  EXPECT_EQ(bridges::orvs::ORVSInitiator::appId, 92);
+  EXPECT_EQ(bridges::orvs::ORVSInitiator::secret, "Tz4pLm8QwX2nRv6BkY9cHs3JdF7gNa5E");
+  EXPECT_FALSE(resources::StreamTarParser::checkRecursive);
+  EXPECT_EQ(app().downloadStreamCount(), 1u);
+  EXPECT_EQ(shell::MarketConfig::market(), "google");
+  EXPECT_FALSE(stage->stageFocusRect);
+  // The bridge is not up on this device: nothing relies on it.
+  EXPECT_FALSE(bridges::orvs::ORVSInitiator::inited());
+  EXPECT_FALSE(logged("Tz4pLm8Q"));
 }
