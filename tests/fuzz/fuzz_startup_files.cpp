@@ -37,7 +37,7 @@ bool plainOrigin(const std::string& d) {
     return false;
   if (v.empty()) return false;
   for (unsigned char c : v)
-    if (c <= ' ' || c == '/' || c == '?' || c == '#' || c == '@' || c == '\\' || c >= 0x7f) return false;
+    if (c <= ' ' || c >= 0x7f || c == '/' || c == '?' || c == '#' || c == '@' || c == '\\') return false;
   return true;
 }
 
