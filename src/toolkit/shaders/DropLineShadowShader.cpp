@@ -72,6 +72,13 @@ std::shared_ptr<platform::Shader> DropLineShadowShader::snapshot() {
   if (it != snapshots_.end()) return it->second;
   if (snapshots_.size() >= kMaxSnapshots) snapshots_.clear();
   auto copy = std::make_shared<platform::Shader>(static_cast<const platform::Shader&>(*this));
+  // Frozen values need no parameter lookups per pixel: the program of a
+  // snapshot carries them itself (the parameters stay for describing it).
+  double r = color_.red / 255.0, g = color_.green / 255.0, b = color_.blue / 255.0, a = color_.alpha / 255.0;
+  double w = width();
+  copy->setProgram([r, g, b, a, w](double x, double, const platform::Shader&) {
+    return platform::ShaderColor{r, g, b, a * (w > 0 ? x / w : 1)};
+  });
   snapshots_.emplace(key, copy);
   return copy;
 }
