@@ -38,12 +38,6 @@ fs::path defaultAppDir() {
 
 int run(const LauncherOptions& o) {
   platform::desktop::DesktopRuntimeOptions ro;
-  // Without the entry there is nothing to run; say so before any folder is
-  // made.
-  if (!platform::ClassSpace::instance().isDefined(kEntryClass)) {
-    say(std::string("the entry class ") + kEntryClass + " is not defined in this build");
-    return LauncherOptions::kFailure;
-  }
 
   // Everything read from the command line is checked before anything runs,
   // so a typo costs no start-up.
@@ -80,6 +74,12 @@ int run(const LauncherOptions& o) {
       say("no application folder at " + ro.appDir.string() + " (build the vornzone_app target or give --app-dir)");
       return LauncherOptions::kFailure;
     }
+  }
+  // Without the entry there is nothing to run; say so before any folder is
+  // made.
+  if (!platform::ClassSpace::instance().isDefined(kEntryClass)) {
+    say(std::string("the entry class ") + kEntryClass + " is not defined in this build");
+    return LauncherOptions::kFailure;
   }
   fs::path shots;
   if (!o.screenshots.empty()) {

@@ -31,6 +31,21 @@ bool displayAvailable() {
   return false;
 }
 
+// The drivers that show something on a display the environment names. Left
+// to itself SDL falls back to its offscreen driver when the display cannot
+// be reached, which would pass for a window nobody sees.
+std::string displayDrivers() {
+  std::string list;
+  if (const char* v = std::getenv("WAYLAND_DISPLAY"); v && *v) list = "wayland";
+  if (const char* v = std::getenv("DISPLAY"); v && *v) list += list.empty() ? "x11" : ",x11";
+  return list;
+}
+
+bool invisibleDriver(const char* driver) {
+  std::string d = driver ? driver : "";
+  return d == "offscreen" || d == "dummy" || d == "evdev";
+}
+
 void ensureDirectory(const std::filesystem::path& dir, const char* what) {
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);
@@ -96,9 +111,15 @@ struct DesktopRuntime::Impl {
         fallbackReason = "no display (DISPLAY is not set)";
       } else {
         try {
+          // A driver chosen by hand is the user's to pick.
+          const char* chosen = std::getenv("SDL_VIDEODRIVER");
+          if (!(chosen && *chosen)) SDL_SetHint(SDL_HINT_VIDEODRIVER, displayDrivers().c_str());
           SdlWindow::Options wo;
           wo.title = options.windowTitle;
           auto window = std::make_unique<SdlWindow>(stage, wo);
+          if (!(chosen && *chosen) && invisibleDriver(SDL_GetCurrentVideoDriver()))
+            throw std::runtime_error(std::string("the display cannot be reached (SDL chose its ") +
+                                     SDL_GetCurrentVideoDriver() + " driver)");
           // Closing the window is the player leaving: the run ends normally.
           window->setCloseHandler([this] { finish(0, "the window was closed"); });
           presenter = std::move(window);

@@ -209,12 +209,19 @@ TEST_F(ScriptRunnerTest, ScreenshotsGoToTheHostAndAFailedOneEndsTheRun) {
 }
 
 TEST_F(ScriptRunnerTest, AnErrorOfTheApplicationsHandlerIsItsUncaughtError) {
-  platform::Application::instance().addEventListener(platform::Event::DEACTIVATE,
-                                                     [](platform::Event&) { throw std::runtime_error("boom"); });
+  auto& app = platform::Application::instance();
+  app.attachToLoop(loop);
+  std::vector<std::string> errors;
+  app.addTypedListener<platform::UncaughtErrorEvent>(platform::UncaughtErrorEvent::UNCAUGHT_ERROR,
+                                                     [&](platform::UncaughtErrorEvent& e) {
+                                                       errors.push_back(e.text());
+                                                       e.preventDefault();
+                                                     });
+  app.addEventListener(platform::Event::DEACTIVATE, [](platform::Event&) { throw std::runtime_error("boom"); });
   auto r = start(R"([{"deactivate": true}, {"key": "menu"}])");
   loop.advance(0);
   loop.advance(0);
-  EXPECT_EQ(uncaught, (std::vector<std::string>{"boom"}));
+  EXPECT_EQ(errors, (std::vector<std::string>{"Error: boom"}));
   EXPECT_EQ(keys.size(), 1u);
   EXPECT_FALSE(ended);
   EXPECT_TRUE(r->done());
