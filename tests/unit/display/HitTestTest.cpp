@@ -89,8 +89,8 @@ TEST_F(HitTest, PointerSequenceClickRollAndFocus) {
   for (auto& s : {a, b})
     for (auto* t : {MouseEvent::MOUSE_DOWN, MouseEvent::MOUSE_UP, MouseEvent::CLICK, MouseEvent::ROLL_OVER,
                     MouseEvent::ROLL_OUT})
-      s->addTypedListener<MouseEvent>(t, [&log, s, t](MouseEvent& e) {
-        if (e.target() == s.get()) log.push_back(s->name() + ":" + t + "@" + std::to_string(int(e.localX)));
+      s->addTypedListener<MouseEvent>(t, [&log, p = s.get(), t](MouseEvent& e) {
+        if (e.target() == p) log.push_back(p->name() + ":" + t + "@" + std::to_string(int(e.localX)));
       });
   stage->pointerDown(10, 10);
   stage->pointerUp(12, 10);

@@ -265,3 +265,26 @@ TEST_F(RendererTest, TextCoverageInItsColourOnlyWithRegisteredFaces) {
     for (int x = 0; x < 200; ++x) ASSERT_EQ(frame.pixel(x, y), 0xFFFFFFFFu);
   EXPECT_EQ(tf->textWidth(), 0);
 }
+
+TEST_F(RendererTest, LinesRoundedCornersAndScrollRect) {
+  stage->setColor(0xFFFFFF);
+  auto s = std::make_shared<Shape>();
+  s->graphics().lineStyle(2, 0xFF0000);
+  s->graphics().drawRect(10, 10, 30, 30);  // a line only, no fill
+  s->graphics().lineStyle();
+  s->graphics().beginFill(0x0000FF);
+  s->graphics().drawRoundRect(50, 10, 40, 40, 20);
+  stage->addChild(s);
+  render();
+  EXPECT_TRUE(near(frame.pixel(10, 25), 0xFFFF0000));  // on the line
+  EXPECT_TRUE(near(frame.pixel(25, 25), 0xFFFFFFFF));  // inside: not filled
+  EXPECT_TRUE(near(frame.pixel(70, 30), 0xFF0000FF));
+  EXPECT_TRUE(near(frame.pixel(51, 11), 0xFFFFFFFF));  // the corner is cut off
+  EXPECT_TRUE(near(frame.pixel(51, 30), 0xFF0000FF));
+  // A scroll rectangle shows only its part, moved to the object's origin.
+  s->setScrollRect(Rectangle{50, 10, 20, 20});
+  render();
+  EXPECT_TRUE(near(frame.pixel(15, 15), 0xFF0000FF));
+  EXPECT_TRUE(near(frame.pixel(1, 1), 0xFFFFFFFF));   // the rounded corner, now at the origin
+  EXPECT_TRUE(near(frame.pixel(25, 15), 0xFFFFFFFF));  // outside the scroll rectangle
+}
