@@ -17,6 +17,7 @@
 #include "platform/display/DisplayObject.h"
 #include "platform/display/Stage.h"
 #include "platform/modules/ClassSpace.h"
+#include "shell/VornMobilePreloaderAndroid.h"
 
 namespace fs = std::filesystem;
 using namespace vorn;
@@ -25,6 +26,15 @@ using launcher::LauncherOptions;
 namespace {
 
 constexpr const char* kEntryClass = "VornMobilePreloaderAndroid";
+
+// The entry by its class name when the class space holds one under that name
+// (a build or a loaded module may put its own there), otherwise the
+// library's own.
+std::shared_ptr<platform::DisplayObject> createEntry() {
+  auto& space = platform::ClassSpace::instance();
+  if (space.isDefined(kEntryClass)) return space.createAs<platform::DisplayObject>(kEntryClass);
+  return shell::VornMobilePreloaderAndroid::create();
+}
 
 void say(const std::string& text) { std::fprintf(stderr, "vornzone: %s\n", text.c_str()); }
 
@@ -74,12 +84,6 @@ int run(const LauncherOptions& o) {
       say("no application folder at " + ro.appDir.string() + " (build the vornzone_app target or give --app-dir)");
       return LauncherOptions::kFailure;
     }
-  }
-  // Without the entry there is nothing to run; say so before any folder is
-  // made.
-  if (!platform::ClassSpace::instance().isDefined(kEntryClass)) {
-    say(std::string("the entry class ") + kEntryClass + " is not defined in this build");
-    return LauncherOptions::kFailure;
   }
   fs::path shots;
   if (!o.screenshots.empty()) {
@@ -142,7 +146,7 @@ int run(const LauncherOptions& o) {
 
     std::shared_ptr<platform::DisplayObject> entry;
     try {
-      entry = platform::ClassSpace::instance().createAs<platform::DisplayObject>(kEntryClass);
+      entry = createEntry();
       if (!entry) {
         say(std::string("the entry class ") + kEntryClass + " is not a display object or failed to start");
         return LauncherOptions::kFailure;
