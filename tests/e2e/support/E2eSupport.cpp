@@ -22,7 +22,11 @@ namespace fs = std::filesystem;
 
 std::string binary(const std::string& name) { return std::string(VORN_BIN_DIR) + "/" + name; }
 
-fs::path fontModuleFile() { return fs::path(VORN_MODULE_DIR) / "testmod_open_sans_font.so"; }
+fs::path fontModuleFile() {
+  // The build's own font module when it has one, else the tests' stand-in.
+  fs::path real = fs::path(VORN_MODULE_DIR) / "opensans.swf";
+  return fs::exists(real) ? real : fs::path(VORN_MODULE_DIR) / "testmod_open_sans_font.so";
+}
 
 // --- ChildProcess
 

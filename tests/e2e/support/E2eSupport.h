@@ -94,7 +94,7 @@ LauncherRun runLauncher(const std::filesystem::path& workDir, std::vector<std::s
                         std::vector<std::pair<std::string, std::optional<std::string>>> env = {});
 
 std::string binary(const std::string& name);
-// The stand-in font module the tests package as opensans.swf.
+// The font module the tests package as opensans.swf.
 std::filesystem::path fontModuleFile();
 
 }  // namespace vorn::e2e
