@@ -67,6 +67,10 @@ struct DesktopRuntime::Impl {
   std::string fallbackReason;
   bool consoleFileSet = false;
   bool callLogSet = false;
+  bool handlersSet = false;
+
+  void setUp(DesktopRuntime* owner);
+  void tearDown();
 
   std::optional<int> status;
   std::string reason;
@@ -138,78 +142,97 @@ struct DesktopRuntime::Impl {
 };
 
 DesktopRuntime::DesktopRuntime(DesktopRuntimeOptions options) : impl_(std::make_unique<Impl>()) {
-  Impl& m = *impl_;
-  m.options = std::move(options);
-  m.profile = m.options.profile.value_or(DeviceProfile{});
+  impl_->options = std::move(options);
+  try {
+    impl_->setUp(this);
+  } catch (...) {
+    // A half-made runtime must not leave its handlers and files installed.
+    impl_->tearDown();
+    throw;
+  }
+}
+
+void DesktopRuntime::Impl::setUp(DesktopRuntime* owner) {
+  profile = options.profile.value_or(DeviceProfile{});
 
   // Folders first: everything after may read or write below them.
-  if (!m.options.appDir.empty()) {
-    if (!std::filesystem::is_directory(m.options.appDir))
-      throw DesktopRuntimeError("the application folder " + m.options.appDir.string() + " does not exist");
-    FileSystem::setApplicationDirectory(m.options.appDir);
+  if (!options.appDir.empty()) {
+    if (!std::filesystem::is_directory(options.appDir))
+      throw DesktopRuntimeError("the application folder " + options.appDir.string() + " does not exist");
+    FileSystem::setApplicationDirectory(options.appDir);
   }
-  if (!m.options.storageDir.empty()) FileSystem::setStorageRoot(m.options.storageDir);
-  if (!m.options.cacheDir.empty()) FileSystem::setCacheDirectory(m.options.cacheDir);
+  if (!options.storageDir.empty()) FileSystem::setStorageRoot(options.storageDir);
+  if (!options.cacheDir.empty()) FileSystem::setCacheDirectory(options.cacheDir);
   ensureDirectory(FileSystem::storageRoot(), "the storage");
   ensureDirectory(FileSystem::cacheDirectory(), "the cache");
-  LocalStore::setDirectory(m.options.storeDir.empty() ? FileSystem::storageRoot() / ".store" : m.options.storeDir);
+  LocalStore::setDirectory(options.storeDir.empty() ? FileSystem::storageRoot() / ".store" : options.storeDir);
 
-  if (!m.options.logFile.empty()) {
-    if (!DebugConsole::setFile(m.options.logFile))
-      throw DesktopRuntimeError("cannot open the log file " + m.options.logFile);
-    m.consoleFileSet = true;
+  if (!options.logFile.empty()) {
+    if (!DebugConsole::setFile(options.logFile))
+      throw DesktopRuntimeError("cannot open the log file " + options.logFile);
+    consoleFileSet = true;
   }
-  if (!m.options.callLog.empty()) {
-    if (!ExtensionContext::setCallLog(m.options.callLog))
-      throw DesktopRuntimeError("cannot open the call log " + m.options.callLog);
-    m.callLogSet = true;
+  if (!options.callLog.empty()) {
+    if (!ExtensionContext::setCallLog(options.callLog))
+      throw DesktopRuntimeError("cannot open the call log " + options.callLog);
+    callLogSet = true;
   }
 
-  m.loop = std::make_unique<UvLoop>();
+  loop = std::make_unique<UvLoop>();
   auto& app = Application::instance();
-  app.attachToLoop(*m.loop);
-  installDeviceProfile(m.profile);
-  app.setExitHandler([this](int code) { impl_->finish(code, {}); });
-  app.setKeepAwakeHandler([this](bool on) {
+  app.attachToLoop(*loop);
+  installDeviceProfile(profile);
+  app.setExitHandler([owner](int code) { owner->impl_->finish(code, {}); });
+  app.setKeepAwakeHandler([owner](bool on) {
     DebugConsole::write(std::string("Application.keepAwake: ") + (on ? "on" : "off"));
-    if (impl_->windowed) on ? SDL_DisableScreenSaver() : SDL_EnableScreenSaver();
+    if (owner->impl_->windowed) on ? SDL_DisableScreenSaver() : SDL_EnableScreenSaver();
   });
-  m.http = CurlTransport::installOn(*m.loop);
+  handlersSet = true;
+  http = CurlTransport::installOn(*loop);
 
-  m.stage = std::make_shared<Stage>(m.profile.screenWidth, m.profile.screenHeight);
-  m.stage->setFullScreenSize(m.profile.screenWidth, m.profile.screenHeight);
-  m.openPresenter();
+  stage = std::make_shared<Stage>(profile.screenWidth, profile.screenHeight);
+  stage->setFullScreenSize(profile.screenWidth, profile.screenHeight);
+  openPresenter();
 
-  if (m.options.handleSignals) {
-    m.watchSignal(SIGINT);
-    m.watchSignal(SIGTERM);
+  if (options.handleSignals) {
+    watchSignal(SIGINT);
+    watchSignal(SIGTERM);
   }
-  m.loop->setFramesEnabled(true);
+  loop->setFramesEnabled(true);
   // The application runs until something ends the run, whatever is pending.
-  m.loop->setKeepAlive(true);
+  loop->setKeepAlive(true);
 }
 
-DesktopRuntime::~DesktopRuntime() {
-  Impl& m = *impl_;
-  auto& app = Application::instance();
-  app.setExitHandler(nullptr);
-  app.setKeepAwakeHandler(nullptr);
-  for (auto* h : m.signals) {
-    uv_signal_stop(h);
-    uv_close(reinterpret_cast<uv_handle_t*>(h), [](uv_handle_t* handle) { delete reinterpret_cast<uv_signal_t*>(handle); });
+void DesktopRuntime::Impl::tearDown() {
+  if (handlersSet) {
+    auto& app = Application::instance();
+    app.setExitHandler(nullptr);
+    app.setKeepAwakeHandler(nullptr);
+    handlersSet = false;
   }
-  m.signals.clear();
-  if (m.timeoutTimer) m.loop->cancelTimer(m.timeoutTimer);
-  m.loop->setFramesEnabled(false);
-  m.loop->setKeepAlive(false);
-  m.presenter.reset();
-  m.stage.reset();
-  m.http.reset();
-  // The loop goes last: closing handles above needs its turns.
-  m.loop.reset();
-  if (m.callLogSet) ExtensionContext::setCallLog("");
-  if (m.consoleFileSet) DebugConsole::setFile("");
+  for (auto* h : signals) {
+    uv_signal_stop(h);
+    uv_close(reinterpret_cast<uv_handle_t*>(h),
+             [](uv_handle_t* handle) { delete reinterpret_cast<uv_signal_t*>(handle); });
+  }
+  signals.clear();
+  if (loop) {
+    if (timeoutTimer) loop->cancelTimer(timeoutTimer);
+    timeoutTimer = 0;
+    loop->setFramesEnabled(false);
+    loop->setKeepAlive(false);
+  }
+  presenter.reset();
+  stage.reset();
+  http.reset();
+  // The loop goes last: closing the handles above needs its turns.
+  loop.reset();
+  if (callLogSet) ExtensionContext::setCallLog("");
+  if (consoleFileSet) DebugConsole::setFile("");
+  callLogSet = consoleFileSet = false;
 }
+
+DesktopRuntime::~DesktopRuntime() { impl_->tearDown(); }
 
 UvLoop& DesktopRuntime::loop() { return *impl_->loop; }
 const std::shared_ptr<Stage>& DesktopRuntime::stage() const { return impl_->stage; }

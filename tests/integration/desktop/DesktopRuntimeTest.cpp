@@ -146,6 +146,14 @@ TEST_F(DesktopRuntimeTest, BadFoldersAndFilesAreClearErrors) {
   } catch (const desktop::DesktopRuntimeError& e) {
     EXPECT_NE(std::string(e.what()).find("cannot open the log file"), std::string::npos);
   }
+  // What a runtime that failed half-way had installed is gone again.
+  o = options();
+  o.callLog = (dir / "no" / "calls.jsonl").string();
+  EXPECT_THROW(DesktopRuntime{o}, desktop::DesktopRuntimeError);
+  DebugConsole::setStderrEnabled(false);
+  DebugConsole::write("after the failure");
+  DebugConsole::setStderrEnabled(true);
+  EXPECT_EQ(vorn::test::readFile(dir / "console.log").find("after the failure"), std::string::npos);
   vorn::test::writeFile(dir / "file", "x");
   o = options();
   o.storageDir = dir / "file" / "below";
@@ -167,8 +175,19 @@ TEST_F(DesktopRuntimeTest, AWindowThatCannotOpenIsAnErrorOnlyWhenAsked) {
     EXPECT_NE(rt.windowFallbackReason().find("no display"), std::string::npos);
   }
   o.display = DesktopRuntimeOptions::Display::Window;
+#if !defined(__SANITIZE_ADDRESS__)
+  // (SDL's X11 and D-Bus libraries keep allocations that LeakSanitizer
+  // reports, even when the display cannot be reached.)
   setenv("DISPLAY", ":4321", 1);  // nobody listens there
   EXPECT_THROW(DesktopRuntime{o}, desktop::DesktopRuntimeError);
+  {
+    // The application's exit reaches no dead runtime: without a handler it
+    // stops the installed loop.
+    desktop::UvLoop loop;
+    loop.scheduleTimer(0, [] { Application::instance().exit(0); });
+    loop.run();
+  }
+#endif
   auto restore = [](const char* var, const std::string& v) { v.empty() ? unsetenv(var) : setenv(var, v.c_str(), 1); };
   restore("DISPLAY", saved);
   restore("WAYLAND_DISPLAY", savedWayland);
