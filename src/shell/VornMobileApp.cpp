@@ -88,6 +88,10 @@ std::shared_ptr<platform::AsyncCommand> orMissing(std::shared_ptr<platform::Asyn
 // User ids arrive as numbers from the service and as texts from the game.
 std::string idText(const nlohmann::json& v) {
   if (v.is_string()) return v.get<std::string>();
+  // Whole numbers as their exact digits: a double would make neighbouring
+  // long ids equal and a long id unequal to its own text.
+  if (v.is_number_unsigned()) return std::to_string(v.get<std::uint64_t>());
+  if (v.is_number_integer()) return std::to_string(v.get<std::int64_t>());
   if (v.is_number()) return platform::formatNumber(v.get<double>());
   return v.dump();
 }

@@ -361,6 +361,11 @@ TEST_F(VornMobileAppTest, TheGamesUserIsRegisteredInTheServicesSlots) {
       {"new with three", nullptr, 3, "77", {"register:77@4", "authorize:77"}},
       {"new with twelve", nullptr, 12, "77", {"remove:10", "register:77@10", "authorize:77"}},
       {"listed twelfth", nullptr, 12, "12", {"remove:10", "authorize:12"}},
+      // Beyond 2^53 a double no longer holds the id: compared as digits.
+      {"current user, long id", {{"userId", 123456789012345678LL}}, 0, "123456789012345678",
+       {"authorize:123456789012345678"}},
+      {"other current user, long id", {{"userId", 123456789012345679LL}}, 0, "123456789012345678",
+       {"register:123456789012345678@1", "authorize:123456789012345678"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
