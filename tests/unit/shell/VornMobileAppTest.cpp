@@ -474,6 +474,14 @@ TEST_F(VornMobileAppTest, TheAndroidControllerTakesItsPlatformSettingsFromTheBui
   EXPECT_FALSE(logged("Tz4pLm8Q"));
 }
 
+TEST_F(VornMobileAppTest, TheGameServiceIdIsTheApplicationsOwnWhenTheBuildGivesNone) {
+  // No settings file: the secret stays unset, but the id is this
+  // application's at the service whatever the build carries.
+  startInTestMode();
+  EXPECT_EQ(bridges::orvs::ORVSInitiator::appId, 92);
+  EXPECT_EQ(bridges::orvs::ORVSInitiator::secret, "");
+}
+
 namespace {
 
 // A game that asks for a change of account from inside one of the launcher's
