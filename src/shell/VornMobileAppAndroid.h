@@ -2,8 +2,7 @@
 // The Android controller: the platform settings (parser throttle off, one
 // download stream, the game-service id, and its secret from the build
 // settings) and the platform's pieces: the game's controller by its class
-// name, and
-// the purchase and rate controllers.
+// name, and the purchase and rate controllers.
 //
 // The class is defined in the class space as CLASS_NAME when the launcher
 // library loads, so the entry can create it by name as soon as the
