@@ -25,7 +25,7 @@ VornMobileAppAndroid::VornMobileAppAndroid() {
   using bridges::orvs::ORVSInitiator;
   // The id is no secret and belongs to this application: a build may name
   // another one, but none leaves the service with no id at all.
-  ORVSInitiator::appId = BuildSettings::orvsAppId().value_or(ORVS_APP_ID);
+  ORVSInitiator::appId = BuildSettings::orvsAppId().value_or(GAME_SERVICE_APP_ID);
   if (auto secret = BuildSettings::orvsSecret())
     ORVSInitiator::secret = *secret;
   else

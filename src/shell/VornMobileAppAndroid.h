@@ -19,7 +19,7 @@ class VornMobileAppAndroid : public VornMobileApp {
  public:
   static constexpr const char* CLASS_NAME = "VornMobileAppAndroid";
   // This application's id at the game service.
-  static constexpr int ORVS_APP_ID = 92;
+  static constexpr int GAME_SERVICE_APP_ID = 92;
 
   VornMobileAppAndroid();
 
