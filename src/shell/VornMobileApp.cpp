@@ -88,6 +88,10 @@ std::shared_ptr<platform::AsyncCommand> orMissing(std::shared_ptr<platform::Asyn
 // User ids arrive as numbers from the service and as texts from the game.
 std::string idText(const nlohmann::json& v) {
   if (v.is_string()) return v.get<std::string>();
+  // Whole numbers as their exact digits: a double would make neighbouring
+  // long ids equal and a long id unequal to its own text.
+  if (v.is_number_unsigned()) return std::to_string(v.get<std::uint64_t>());
+  if (v.is_number_integer()) return std::to_string(v.get<std::int64_t>());
   if (v.is_number()) return platform::formatNumber(v.get<double>());
   return v.dump();
 }
@@ -359,16 +363,18 @@ void VornMobileApp::startGame() {
     return;
   }
   _resourceRetries = 0;
-  auto& game = *_mobileGameControllerWrapper;
+  // The game may ask for a change of account inside any call into it, and
+  // that forgets the controller: every call holds its own reference.
+  auto game = _mobileGameControllerWrapper;
   using W = IMobileGameControllerWrapper;
   _gameHandles.clear();
-  _gameHandles.push_back(game.listen(W::USER_ADDED, [this](Event& e) { userAddedHandler(e); }));
-  _gameHandles.push_back(game.listen(W::USER_ICONS_ADDED, [this](Event& e) { userIconsAddedHandler(e); }));
-  _gameHandles.push_back(game.listen(W::EXIT, [this](Event&) { exitApplication(); }));
-  _gameHandles.push_back(game.listen(W::STOP_BACKGROUND_LOADING, [this](Event&) { stopBackgroundLoading(); }));
-  _gameHandles.push_back(game.listen(W::START_BACKGROUND_LOADING, [this](Event&) { startBackgroundLoading(); }));
+  _gameHandles.push_back(game->listen(W::USER_ADDED, [this](Event& e) { userAddedHandler(e); }));
+  _gameHandles.push_back(game->listen(W::USER_ICONS_ADDED, [this](Event& e) { userIconsAddedHandler(e); }));
+  _gameHandles.push_back(game->listen(W::EXIT, [this](Event&) { exitApplication(); }));
+  _gameHandles.push_back(game->listen(W::STOP_BACKGROUND_LOADING, [this](Event&) { stopBackgroundLoading(); }));
+  _gameHandles.push_back(game->listen(W::START_BACKGROUND_LOADING, [this](Event&) { startBackgroundLoading(); }));
   _appState = AppState::InGame;
-  game.start(_mainContainer, _authParams, _preloadContext->urlRewriter);
+  game->start(_mainContainer, _authParams, _preloadContext->urlRewriter);
   StatManager::createEvent(StatAction::ENTER_GAME);
 }
 
@@ -486,15 +492,16 @@ void VornMobileApp::forgetGameController() {
 void VornMobileApp::keyDownHandler(Event& e) {
   auto* key = dynamic_cast<platform::KeyboardEvent*>(&e);
   if (!key) return;
+  auto game = _mobileGameControllerWrapper;
   switch (key->keyCode) {
     case platform::KeyboardEvent::MENU:
       platform::DebugConsole::write("Menu key is pressed.");
-      if (_mobileGameControllerWrapper) _mobileGameControllerWrapper->showSettings();
+      if (game) game->showSettings();
       break;
     case platform::KeyboardEvent::BACK:
       e.preventDefault();
-      if (_mobileGameControllerWrapper)
-        _mobileGameControllerWrapper->back();
+      if (game)
+        game->back();
       else
         exitApplication();
       break;
@@ -507,15 +514,16 @@ void VornMobileApp::keyDownHandler(Event& e) {
 }
 
 void VornMobileApp::deactivateHandler() {
-  if (!_mobileGameControllerWrapper) return;
+  auto game = _mobileGameControllerWrapper;
+  if (!game) return;
   _activateHandle =
       platform::Application::instance().listen(Event::ACTIVATE, [this](Event&) { activateHandler(); });
-  _mobileGameControllerWrapper->pauseActivity();
+  game->pauseActivity();
 }
 
 void VornMobileApp::activateHandler() {
   _activateHandle.reset();
-  if (_mobileGameControllerWrapper) _mobileGameControllerWrapper->restoreActivity();
+  if (auto game = _mobileGameControllerWrapper) game->restoreActivity();
 }
 
 void VornMobileApp::uncaughtErrorHandler(Event& e) {

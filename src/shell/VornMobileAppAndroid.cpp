@@ -29,10 +29,9 @@ VornMobileAppAndroid::VornMobileAppAndroid() {
   resources::StreamTarParser::checkRecursive = false;
   _downloadStreemCount = 1;
   using bridges::orvs::ORVSInitiator;
-  if (auto id = BuildSettings::orvsAppId())
-    ORVSInitiator::appId = *id;
-  else
-    Tracer::add("VornMobileAppAndroid: the build settings give no orvsAppId");
+  // The id is no secret and belongs to this application: a build may name
+  // another one, but none leaves the service with no id at all.
+  ORVSInitiator::appId = BuildSettings::orvsAppId().value_or(GAME_SERVICE_APP_ID);
   if (auto secret = BuildSettings::orvsSecret())
     ORVSInitiator::secret = *secret;
   else

@@ -1,8 +1,8 @@
 #pragma once
 // The Android controller: the platform settings (parser throttle off, one
-// download stream, the game-service id and secret from the build settings)
-// and the platform's pieces: the game's controller by its class name, and
-// the purchase and rate controllers.
+// download stream, the game-service id, and its secret from the build
+// settings) and the platform's pieces: the game's controller by its class
+// name, and the purchase and rate controllers.
 //
 // The class is defined in the class space as CLASS_NAME when the launcher
 // library loads, so the entry can create it by name as soon as the
@@ -18,6 +18,8 @@ namespace vorn::shell {
 class VornMobileAppAndroid : public VornMobileApp {
  public:
   static constexpr const char* CLASS_NAME = "VornMobileAppAndroid";
+  // This application's id at the game service.
+  static constexpr int GAME_SERVICE_APP_ID = 92;
 
   VornMobileAppAndroid();
 

@@ -102,20 +102,15 @@ TEST_F(TracerTest, TimeOperationText) {
       {"op", "note", false, 0, "TimeOperation, name: op, comment: note, duration: 0"},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.expect);
     shell::TimeOperation op(c.name, c.comment);
     loop.advance(c.elapsed);
     if (c.stop) op.stop();
-    loop.advance(100);  // a stopped operation no longer ages
-    std::string text = op.toString();
-    if (!c.stop) {
-      EXPECT_EQ(op.duration(), c.elapsed + 100);
-    } else {
-      EXPECT_EQ(text, c.expect);
-    }
+    EXPECT_EQ(op.toString(), c.expect);
+    loop.advance(100);
+    // A stopped operation no longer ages; a running one reports its age.
+    EXPECT_EQ(op.duration(), c.stop ? c.elapsed : c.elapsed + 100);
   }
-  shell::TimeOperation running("", "");
-  loop.advance(5);
-  EXPECT_EQ(running.toString(), "TimeOperation, duration: 5");
 }
 
 TEST_F(TracerTest, TimeOperationSecondStopTakesANewReading) {

@@ -362,6 +362,11 @@ TEST_F(VornMobileAppTest, TheGamesUserIsRegisteredInTheServicesSlots) {
       {"new with three", nullptr, 3, "77", {"register:77@4", "authorize:77"}},
       {"new with twelve", nullptr, 12, "77", {"remove:10", "register:77@10", "authorize:77"}},
       {"listed twelfth", nullptr, 12, "12", {"remove:10", "authorize:12"}},
+      // Beyond 2^53 a double no longer holds the id: compared as digits.
+      {"current user, long id", {{"userId", 123456789012345678LL}}, 0, "123456789012345678",
+       {"authorize:123456789012345678"}},
+      {"other current user, long id", {{"userId", 123456789012345679LL}}, 0, "123456789012345678",
+       {"register:123456789012345678@1", "authorize:123456789012345678"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -486,4 +491,74 @@ TEST_F(VornMobileAppTest, TheAndroidControllerTakesItsPlatformSettingsFromTheBui
   // The bridge is not up on this device: nothing relies on it.
   EXPECT_FALSE(bridges::orvs::ORVSInitiator::inited());
   EXPECT_FALSE(logged("Tz4pLm8Q"));
+}
+
+TEST_F(VornMobileAppTest, TheGameServiceIdIsTheApplicationsOwnWhenTheBuildGivesNone) {
+  // No settings file: the secret stays unset, but the id is this
+  // application's at the service whatever the build carries.
+  startInTestMode();
+  EXPECT_EQ(bridges::orvs::ORVSInitiator::appId, 92);
+  EXPECT_EQ(bridges::orvs::ORVSInitiator::secret, "");
+}
+
+namespace {
+
+// A game that asks for a change of account from inside one of the launcher's
+// calls into it, and that nothing but the launcher holds: the change of
+// account forgets it while that call is still running.
+int g_gamesDestroyed = 0;
+bool g_destroyedInsideCall = false;
+
+class AccountChangingGame : public test::FakeGame {
+ public:
+  explicit AccountChangingGame(std::string trigger) : trigger_(std::move(trigger)) {}
+  ~AccountChangingGame() override { ++g_gamesDestroyed; }
+  void start(std::shared_ptr<platform::DisplayObjectContainer> c, const nlohmann::json& a,
+             std::shared_ptr<resources::URLRewriter> r) override {
+    bus_ = c->stage();
+    FakeGame::start(c, a, r);
+    maybeChangeAccount("start");
+  }
+  void back() override { maybeChangeAccount("back"); }
+  void showSettings() override { maybeChangeAccount("showSettings"); }
+  void pauseActivity() override { maybeChangeAccount("pauseActivity"); }
+  void restoreActivity() override { maybeChangeAccount("restoreActivity"); }
+
+ private:
+  void maybeChangeAccount(const std::string& call) {
+    if (call != trigger_ || !bus_) return;
+    const int before = g_gamesDestroyed;
+    bus_->dispatchEvent(platform::Event("clearAndLogin"));
+    // Only globals from here on: the object may be gone.
+    if (g_gamesDestroyed != before) g_destroyedInsideCall = true;
+  }
+  std::string trigger_;
+  platform::Stage* bus_ = nullptr;
+};
+
+}  // namespace
+
+TEST_F(VornMobileAppTest, AGameThatChangesAccountInsideALauncherCallOutlivesThatCall) {
+  for (const char* trigger : {"start", "back", "showSettings", "pauseActivity", "restoreActivity"}) {
+    SCOPED_TRACE(trigger);
+    restartApplication();
+    g_destroyedInsideCall = false;
+    const std::string t = trigger;
+    platform::ClassSpace::instance().define(VornMobileApp::WRAPPER_CLASSNAME,
+                                            [t] { return std::make_shared<AccountChangingGame>(t); });
+    packageFontModule();
+    packageConfig(true);
+    startEntry();
+    auto& device = platform::Application::instance();
+    keyDown(platform::KeyboardEvent::BACK);
+    keyDown(platform::KeyboardEvent::MENU);
+    device.deactivate();
+    device.activate();
+    settle();
+    EXPECT_FALSE(g_destroyedInsideCall);
+    EXPECT_EQ(app().appState(), AppState::SignIn);
+    EXPECT_FALSE(app().gameController());
+    EXPECT_EQ(authViews.size(), 1u);
+    EXPECT_TRUE(logged("action=changeAccaunt"));
+  }
 }
