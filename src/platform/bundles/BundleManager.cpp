@@ -25,7 +25,7 @@ BundleManager& BundleManager::instance() {
 
 BundleManager::BundleManager() = default;
 
-BundleManager::~BundleManager() { *alive_ = false; }
+BundleManager::~BundleManager() { reset(); }
 
 std::string BundleManager::resolve(const std::string& name) const {
   return resolver_ ? resolver_->getURLByName(name) : name;
@@ -177,6 +177,7 @@ std::size_t BundleManager::unloadUnlocked() {
 void BundleManager::reset() {
   *alive_ = false;
   alive_ = std::make_shared<bool>(true);
+  // Loads under way end without a report: nobody is left to keep them.
   for (auto& [name, load] : loading_) {
     load->handles_.clear();
     if (load->loader_) load->loader_->close();

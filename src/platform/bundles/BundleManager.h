@@ -115,7 +115,8 @@ class BundleManager {
   std::size_t maxParallel() const { return maxParallel_; }
   void setMaxParallel(std::size_t n) { maxParallel_ = n ? n : 1; }
 
-  // Tests: cancel loads, forget bundles, locks and the resolver.
+  // Cancels loads under way (they report nothing more) and forgets bundles,
+  // locks and the resolver. Destruction does the same.
   void reset();
 
  private:
