@@ -9,6 +9,7 @@
 #include <map>
 
 #include "DevServerProcess.h"
+#include "commerce/stats/StatManager.h"
 #include "locale/Locale.h"
 #include "platform/bundles/BundleManager.h"
 #include "platform/commands/SequenceCommand.h"
@@ -22,7 +23,6 @@
 #include "platform/values/Json.h"
 #include "platform/values/Xml.h"
 #include "resources/ResourceConfigAndroid.h"
-#include "resources/ResourceStats.h"
 #include "resources/URLRewriter.h"
 #include "resources/commands/LoadAndParseLevelRewriterCommand.h"
 #include "resources/commands/LoadAndParseLocaleCommand.h"
@@ -57,7 +57,13 @@ class StageBDevServerTest : public ::testing::Test {
     URLRewriter::CONFIG = std::make_shared<ResourceConfigAndroid>(ResourceConfigAndroid::Sources{
         [](const std::string& key) { return vorn::locale::Locale::getString(key); }, "/low", "/75"});
     vorn::locale::Locale::resetForTesting();
-    ResourceStats::setSink([this](const std::string& action) { stats.push_back(action); });
+    vorn::commerce::StatManager::resetForTesting();
+    statsSink = DebugConsole::addSink([this](std::string_view line) {
+      constexpr std::string_view head = "GoogleAnalyticsManager.createEvent: ";
+      if (line.substr(0, head.size()) != head) return;
+      const auto a = line.find(", action="), l = line.rfind(", level=");
+      if (a != std::string_view::npos && l != std::string_view::npos && l > a) stats.emplace_back(line.substr(a + 9, l - a - 9));
+    });
 
     vorn::test::writeFile(dir.path() / "assets/locale.js", R"({"devserver_test_key": "с сервера"})");
     vorn::test::writeFile(dir.path() / "assets/lib/graphics/gui/swf/blocks.swf", std::string(3000, 'b'));
@@ -68,7 +74,8 @@ class StageBDevServerTest : public ::testing::Test {
     server = std::make_unique<DevServerProcess>(content(), dir.path() / "requests.log");
   }
   ~StageBDevServerTest() override {
-    ResourceStats::setSink(nullptr);
+    DebugConsole::removeSink(statsSink);
+    vorn::commerce::StatManager::resetForTesting();
     http.reset();
     server.reset();
     URLRewriter::instance.reset();
@@ -141,6 +148,7 @@ class StageBDevServerTest : public ::testing::Test {
   std::unique_ptr<desktop::CurlTransport> http = desktop::CurlTransport::installOn(loop);
   std::unique_ptr<DevServerProcess> server;
   std::vector<std::string> stats;
+  std::uint64_t statsSink = 0;
   std::vector<std::string> uncaught;
 };
 
