@@ -239,7 +239,7 @@ void VornMobileApp::preloadResources() {
   bar.pictureIntervalMs = 15000;
   bar.textIntervalMs = 10000;
   bar.progressDelimeter = 5;
-  _updateProgressBar = createProgressBar(bar, _updCommand.get());
+  _updateProgressBar = createProgressBar(bar, _updCommand);
   if (_updateProgressBar) _mainContainer->addChild(_updateProgressBar);
 
   _movingFilesLabel = createMovingFilesLabel();
@@ -315,7 +315,7 @@ void VornMobileApp::preloadGUI() {
   ProgressBarSettings bar;
   bar.pictures = ProgressBarSettings::Pictures::RandomOne;
   bar.texts = {l10n("preload_progressbar_text_0")};
-  _preloadGuiProgressBar = createProgressBar(bar, dynamic_cast<ProgressSource*>(preloadGui.get()));
+  _preloadGuiProgressBar = createProgressBar(bar, std::dynamic_pointer_cast<ProgressSource>(preloadGui));
   if (_preloadGuiProgressBar) _mainContainer->addChild(_preloadGuiProgressBar);
 
   _preloadCompleteHandle = _preloadCommand->listen(CommandEvent::COMPLETE, [this](Event&) {
@@ -586,7 +586,7 @@ std::shared_ptr<platform::AsyncCommand> VornMobileApp::createPreloadGuiCommand()
 }
 
 std::shared_ptr<platform::DisplayObject> VornMobileApp::createProgressBar(const ProgressBarSettings&,
-                                                                         ProgressSource*) {
+                                                                         std::shared_ptr<ProgressSource>) {
   return nullptr;
 }
 

@@ -108,7 +108,7 @@ class VornMobileApp : public platform::Sprite, public platform::Object {
   // A loading screen's progress bar following source (which may be null);
   // null when this build has no bar. releaseProgressBar detaches its source.
   virtual std::shared_ptr<platform::DisplayObject> createProgressBar(const ProgressBarSettings& settings,
-                                                                     ProgressSource* source);
+                                                                     std::shared_ptr<ProgressSource> source);
   virtual void releaseProgressBar(const std::shared_ptr<platform::DisplayObject>& bar);
   // The line above the update progress bar.
   virtual std::shared_ptr<platform::TextField> createMovingFilesLabel();

@@ -12,6 +12,11 @@
 #include "shell/MarketConfig.h"
 #include "shell/Tracer.h"
 #include "toolkit/ScaleSettings.h"
+#include "toolkit/controls/PreloaderImages.h"
+#include "toolkit/controls/PreloaderProgressBar.h"
+#include "toolkit/styles/FontStyles.h"
+#include "toolkit/styles/LabelHelper.h"
+#include "platform/display/Stage.h"
 
 namespace vorn::shell {
 
@@ -80,6 +85,45 @@ std::shared_ptr<void> VornMobileAppAndroid::createPurchaseController() {
 std::shared_ptr<void> VornMobileAppAndroid::createRateController() {
   Tracer::add("VornMobileAppAndroid: no rate prompt in this build");
   return nullptr;
+}
+
+}  // namespace vorn::shell
+
+namespace vorn::shell {
+
+std::shared_ptr<platform::DisplayObject> VornMobileAppAndroid::createProgressBar(const ProgressBarSettings& settings,
+                                                                                std::shared_ptr<ProgressSource> source) {
+  std::vector<toolkit::PictureFactory> images;
+  if (settings.pictures == ProgressBarSettings::Pictures::All)
+    images = toolkit::PreloaderImages::images();
+  else
+    images = {toolkit::PreloaderImages::random()};
+  std::vector<std::string> texts = settings.texts;
+  // The bar needs a line to show; an empty list would leave it without one.
+  if (texts.empty()) texts.push_back("");
+  auto bar = std::make_shared<toolkit::PreloaderProgressBar>(
+      std::move(images), std::move(texts), static_cast<std::uint32_t>(settings.pictureIntervalMs),
+      static_cast<std::uint32_t>(settings.textIntervalMs),
+      static_cast<std::uint32_t>(settings.progressDelimeter < 1 ? 1 : settings.progressDelimeter));
+  bar->setProgressDispatcher(std::move(source));
+  return bar;
+}
+
+void VornMobileAppAndroid::releaseProgressBar(const std::shared_ptr<platform::DisplayObject>& bar) {
+  if (auto b = std::dynamic_pointer_cast<toolkit::PreloaderProgressBar>(bar)) b->setProgressDispatcher(nullptr);
+}
+
+std::shared_ptr<platform::TextField> VornMobileAppAndroid::createMovingFilesLabel() {
+  auto label = toolkit::LabelHelper::createLabel(toolkit::FontStyles::getDynamicOpenSans(18, 0xFFFFFFFF, true, "center"));
+  label->setX(0);
+  label->setY(0);
+  double width = 1024;
+  if (auto* s = stage()) width = s->fullScreenWidth();
+  if (toolkit::ScaleSettings::inited()) width /= toolkit::ScaleSettings::scale();
+  label->setWidth(width);
+  label->setHeight(100);
+  label->setAutoSize("center");
+  return label;
 }
 
 }  // namespace vorn::shell

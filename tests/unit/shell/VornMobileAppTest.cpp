@@ -11,6 +11,7 @@
 #include "resources/ResourceConfigAndroid.h"
 #include "resources/URLRewriter.h"
 #include "resources/tar/StreamTarParser.h"
+#include "toolkit/controls/PreloaderProgressBar.h"
 #include "shell/BuildSettings.h"
 #include "shell/MaintanceScreen.h"
 #include "shell/MarketConfig.h"
@@ -453,6 +454,24 @@ TEST_F(VornMobileAppTest, MovingFilesLabelFollowsTheUpdate) {
   settle();
   EXPECT_EQ(label->parent(), nullptr);
   ASSERT_TRUE(lastGame());
+}
+
+TEST_F(VornMobileAppTest, TheUpdateShowsTheLoadingScreenFollowingItsProgressUntilItCompletes) {
+  settings.updatesComplete = false;
+  startInTestMode();
+  ASSERT_EQ(updates.size(), 1u);
+  std::shared_ptr<vorn::toolkit::PreloaderProgressBar> bar;
+  for (const auto& c : app().mainContainer()->children())
+    if (auto b = std::dynamic_pointer_cast<vorn::toolkit::PreloaderProgressBar>(c)) bar = b;
+  ASSERT_TRUE(bar);
+  EXPECT_EQ(bar->progressDispatcher().get(), static_cast<shell::ProgressSource*>(updates[0].get()));
+  // Nine pictures and fifteen hints: both rotate on their timers.
+  EXPECT_TRUE(bar->hasImageTimer());
+  EXPECT_TRUE(bar->hasTextTimer());
+  updates[0]->finish();
+  settle();
+  EXPECT_EQ(bar->parent(), nullptr);
+  EXPECT_EQ(bar->progressDispatcher(), nullptr);
 }
 
 TEST_F(VornMobileAppTest, TheAndroidControllerTakesItsPlatformSettingsFromTheBuild) {
