@@ -1,7 +1,12 @@
 #include "shell/VornMobileAppAndroid.h"
 
 #include "bridges/orvs/ORVSInitiator.h"
+#include "locale/Locale.h"
 #include "platform/modules/ClassSpace.h"
+#include "resources/ResourceConfigAndroid.h"
+#include "resources/URLRewriter.h"
+#include "resources/commands/LoadAndParseLocaleCommand.h"
+#include "resources/commands/LoadAndParseRewriterCommand.h"
 #include "resources/tar/StreamTarParser.h"
 #include "shell/BuildSettings.h"
 #include "shell/MarketConfig.h"
@@ -26,6 +31,16 @@ void VornMobileAppAndroid::registerClass() {
 }
 
 VornMobileAppAndroid::VornMobileAppAndroid() {
+  // The lists take their texts from the built-in strings and the art folders
+  // from the screen scale the entry has already worked out.
+  using toolkit::ScaleSettings;
+  std::string resourcePath = "/75";
+  if (ScaleSettings::inited())
+    resourcePath = ScaleSettings::resourcePath();
+  else
+    Tracer::add("VornMobileAppAndroid: the screen scale is not known yet; the resource lists take the 75 % backgrounds");
+  resources::URLRewriter::CONFIG = std::make_shared<resources::ResourceConfigAndroid>(resources::ResourceConfigAndroid::Sources{
+      [](const std::string& key) { return locale::Locale::getString(key); }, ScaleSettings::lowPath(), resourcePath});
   resources::StreamTarParser::checkRecursive = false;
   _downloadStreemCount = 1;
   using bridges::orvs::ORVSInitiator;
@@ -51,6 +66,14 @@ void VornMobileAppAndroid::initPurchases() {
   if (MarketConfig::market() == MarketConfig::GOOGLE && !_purchaseController)
     _purchaseController = createPurchaseController();
   if (!_rateController) _rateController = createRateController();
+}
+
+std::shared_ptr<platform::AsyncCommand> VornMobileAppAndroid::createRewriterCommand() {
+  return resources::LoadAndParseRewriterCommand::create(_preloadContext);
+}
+
+std::shared_ptr<platform::AsyncCommand> VornMobileAppAndroid::createLocaleCommand() {
+  return resources::LoadAndParseLocaleCommand::create(_preloadContext);
 }
 
 std::shared_ptr<void> VornMobileAppAndroid::createPurchaseController() {

@@ -1,8 +1,9 @@
 #pragma once
-// The Android controller: the platform settings (parser throttle off, one
-// download stream, the game-service id, and its secret from the build
-// settings) and the platform's pieces: the game's controller by its class
-// name, and the purchase and rate controllers.
+// The Android controller: the platform settings (the Android resource
+// lists, parser throttle off, one download stream, the game-service id, and
+// its secret from the build settings) and the platform's pieces: the game's
+// controller by its class name, the resource map and string file stages,
+// and the purchase and rate controllers.
 //
 // The class is defined in the class space as CLASS_NAME when the launcher
 // library loads, so the entry can create it by name as soon as the
@@ -28,6 +29,8 @@ class VornMobileAppAndroid : public VornMobileApp {
  protected:
   bool createMobileWrapper() override;
   void initPurchases() override;
+  std::shared_ptr<platform::AsyncCommand> createRewriterCommand() override;
+  std::shared_ptr<platform::AsyncCommand> createLocaleCommand() override;
   std::shared_ptr<platform::DisplayObject> createProgressBar(const ProgressBarSettings& settings,
                                                              std::shared_ptr<ProgressSource> source) override;
   void releaseProgressBar(const std::shared_ptr<platform::DisplayObject>& bar) override;

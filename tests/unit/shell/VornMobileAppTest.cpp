@@ -8,6 +8,8 @@
 #include "platform/log/DebugConsole.h"
 #include "platform/modules/ClassSpace.h"
 #include "platform/store/LocalStore.h"
+#include "resources/ResourceConfigAndroid.h"
+#include "resources/URLRewriter.h"
 #include "resources/tar/StreamTarParser.h"
 #include "toolkit/controls/PreloaderProgressBar.h"
 #include "shell/BuildSettings.h"
@@ -481,7 +483,11 @@ TEST_F(VornMobileAppTest, TheAndroidControllerTakesItsPlatformSettingsFromTheBui
   test::writeFile(dir / "app/settings.json", R"({"orvsAppId": 92, "orvsSecret": "Tz4pLm8QwX2nRv6BkY9cHs3JdF7gNa5E"})");
   shell::BuildSettings::reloadFrom(dir / "app/settings.json");
   resources::StreamTarParser::checkRecursive = true;
+  resources::URLRewriter::CONFIG.reset();
   startInTestMode();
+  auto lists = std::dynamic_pointer_cast<resources::ResourceConfigAndroid>(resources::URLRewriter::CONFIG);
+  ASSERT_TRUE(lists) << "the Android resource lists are in place before any map is prepared";
+  EXPECT_EQ(lists->appDirs, (std::vector<std::string>{"opensans.swf"}));
   EXPECT_EQ(bridges::orvs::ORVSInitiator::appId, 92);
   EXPECT_EQ(bridges::orvs::ORVSInitiator::secret, "Tz4pLm8QwX2nRv6BkY9cHs3JdF7gNa5E");
   EXPECT_FALSE(resources::StreamTarParser::checkRecursive);
