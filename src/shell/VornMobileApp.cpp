@@ -20,6 +20,7 @@
 #include "shell/LoadSWFCommand.h"
 #include "shell/LoadVersionCommand.h"
 #include "shell/MaintanceScreen.h"
+#include "shell/RetryScreen.h"
 #include "shell/MarketConfig.h"
 #include "shell/StoreKeys.h"
 #include "shell/Tracer.h"
@@ -223,7 +224,14 @@ void VornMobileApp::authViewConnectHandler() {
 
 // --- Stage B -----------------------------------------------------------
 
+void VornMobileApp::removeRetryScreen() {
+  if (!_retryScreen) return;
+  if (_retryScreen->parent()) _retryScreen->parent()->removeChild(_retryScreen);
+  _retryScreen.reset();
+}
+
 void VornMobileApp::preloadResources() {
+  removeRetryScreen();
   _appState = AppState::Resources;
   Tracer::add("VornMobileApp.preloadResources()");
   dispatchEvent(Event(HIDE_SPLASH));
@@ -283,13 +291,18 @@ void VornMobileApp::resourcesFailed(const std::string& reason) {
   _resourcesFailHandle.reset();
   Tracer::add("VornMobileApp.preloadResources: the resources stage failed:", reason);
   removeUpdateDisplay();
-  retryResources("the resources stage failed");
+  retryResources("the resources stage failed", "resources_retry_text");
 }
 
-void VornMobileApp::retryResources(const std::string& why) {
+void VornMobileApp::retryResources(const std::string& why, const std::string& screenTextKey) {
   const int n = _resourceRetries++;
   std::int64_t pause = n == 0 ? 0 : std::min<std::int64_t>(MAX_RETRY_PAUSE_MS, 1000LL << std::min(n - 1, 15));
   Tracer::add("VornMobileApp: " + why + "; the resources stage runs again in " + std::to_string(pause) + " ms");
+  removeRetryScreen();
+  if (pause > 0) {
+    _retryScreen = std::make_shared<RetryScreen>(screenTextKey, pause);
+    _mainContainer->addChild(_retryScreen);
+  }
   std::weak_ptr<platform::DisplayObject> weak = weak_from_this();
   if (_retryTimer) platform::Loop::current().cancelTimer(_retryTimer);
   _retryTimer = platform::Loop::current().scheduleTimer(pause, [weak] {
@@ -359,7 +372,7 @@ void VornMobileApp::startGame() {
     _mobileGameControllerWrapper.reset();
     removeUpdateDisplay();
     removePreloadGuiProgressBar();
-    retryResources("the game's controller is not available");
+    retryResources("the game's controller is not available", "game_retry_text");
     return;
   }
   _resourceRetries = 0;
@@ -460,6 +473,7 @@ void VornMobileApp::clearAndLogin() {
     platform::Loop::current().cancelTimer(_retryTimer);
     _retryTimer = 0;
   }
+  removeRetryScreen();
   _resourcesFailHandle.reset();
   _updCompleteHandle.reset();
   _preloadCompleteHandle.reset();

@@ -149,7 +149,8 @@ class VornMobileApp : public platform::Sprite, public platform::Object {
   void preloadGUI();
   void preloadCommandEnded();
   void startGame();
-  void retryResources(const std::string& why);
+  void retryResources(const std::string& why, const std::string& screenTextKey);
+  void removeRetryScreen();
   void showMaintanceScreen();
 
   void userAddedHandler(const platform::Event& e);
@@ -175,6 +176,8 @@ class VornMobileApp : public platform::Sprite, public platform::Object {
   std::shared_ptr<platform::SequenceCommand> _resourcesCommand;
   int _resourceRetries = 0;
   platform::Loop::TimerId _retryTimer = 0;
+  // Shown while a retry of the resources stage waits.
+  std::shared_ptr<platform::DisplayObject> _retryScreen;
 
   platform::ListenerHandle _addedToStageHandle;
   platform::ListenerHandle _startupCompleteHandle;

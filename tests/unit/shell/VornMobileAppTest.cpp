@@ -12,6 +12,7 @@
 #include "resources/URLRewriter.h"
 #include "resources/tar/StreamTarParser.h"
 #include "toolkit/controls/PreloaderProgressBar.h"
+#include "shell/RetryScreen.h"
 #include "shell/BuildSettings.h"
 #include "shell/MaintanceScreen.h"
 #include "shell/MarketConfig.h"
@@ -424,6 +425,29 @@ TEST_F(VornMobileAppTest, AGameThatCannotStartSendsTheLauncherBackToStageBWithGr
   loop.advance(4000);
   ASSERT_TRUE(lastGame());
   EXPECT_EQ(app().appState(), AppState::InGame);
+}
+
+TEST_F(VornMobileAppTest, WhileARetryWaitsThePlayerSeesACountdownThatGoesWithTheNextAttempt) {
+  settings.rewriterFails = "rewriterMobile.js could not be downloaded";
+  startInTestMode();
+  // The first retry is immediate; the second waits 1 s, the third 2 s.
+  auto retryScreen = [&]() -> std::shared_ptr<shell::RetryScreen> {
+    for (const auto& c : app().mainContainer()->children())
+      if (auto r = std::dynamic_pointer_cast<shell::RetryScreen>(c)) return r;
+    return nullptr;
+  };
+  loop.advance(1000);
+  auto screen = retryScreen();
+  ASSERT_TRUE(screen);
+  EXPECT_EQ(screen->label()->text(), "НЕТ СВЯЗИ С СЕРВЕРОМ. ПОВТОРИМ ЧЕРЕЗ 2 С");
+  loop.advance(1000);
+  EXPECT_EQ(screen->label()->text(), "НЕТ СВЯЗИ С СЕРВЕРОМ. ПОВТОРИМ ЧЕРЕЗ 1 С");
+  // The map arrives on the next attempt: the countdown goes, the game starts.
+  settings.rewriterFails.reset();
+  loop.advance(1000);
+  EXPECT_EQ(screen->parent(), nullptr);
+  EXPECT_EQ(retryScreen(), nullptr);
+  ASSERT_TRUE(lastGame());
 }
 
 TEST_F(VornMobileAppTest, StageBFailuresOfTheMapAreRetriedAndAFailedStringFileIsPassedOver) {
