@@ -5,7 +5,11 @@
 // keep-awake, exit, the capability string (with "&DP=" and the screen
 // density) and the manufacturer text, and uncaught errors, whose default
 // report can be cancelled. It installs itself as the loop's uncaught-error
-// hook.
+// hook: the backend calls attachToLoop() once its loop exists, and the first
+// instance() does it by itself when a loop is already installed then.
+//
+// activate() and deactivate() send their events only when the state changes,
+// so a backend that reports focus twice does not pause the game twice.
 //
 // Events: KeyboardEvent "keyDown", "activate", "deactivate", InvokeEvent
 // "invoke", UncaughtErrorEvent "uncaughtError", "exiting".
@@ -43,16 +47,27 @@ class UncaughtErrorEvent : public Event {
   std::string toString() const override;
 };
 
+class Loop;
+
 class Application : public EventDispatcher {
  public:
   static constexpr const char* EXITING = "exiting";
 
   static Application& instance();
+  // Errors that escape the loop's callbacks become uncaughtError events.
+  void attachToLoop(Loop& loop);
 
   // Device facts, set by the backend from its device profile.
-  std::string capabilities() const;  // e.g. "...&DP=320&..." (URL-encoded like the runtime's)
-  void setScreenDpi(double dpi);
+  // The runtime-style capability string ("A=t&...&M=Android%20Linux&...&DP=320"),
+  // values percent-encoded. The density entry comes last, so the text after
+  // the first "&DP=" of the decoded string is the number alone, however its
+  // reader converts it.
+  std::string capabilities() const;
+  void setScreenDpi(double dpi);  // throws std::invalid_argument unless positive and finite
   double screenDpi() const { return dpi_; }
+  void setScreenResolution(int width, int height);
+  int screenWidth() const { return screenWidth_; }
+  int screenHeight() const { return screenHeight_; }
   std::string manufacturer() const { return manufacturer_; }
   void setManufacturer(std::string text) { manufacturer_ = std::move(text); }
 
@@ -61,13 +76,18 @@ class Application : public EventDispatcher {
   bool keyDown(std::uint32_t keyCode);
   void activate();
   void deactivate();
+  // arguments: a list (null is sent as an empty list).
   void invoke(const std::string& reason, const nlohmann::json& arguments);
   bool active() const { return active_; }
 
+  // The handler is the backend's (screen saver off while on).
   void setKeepAwake(bool on);
   bool keepAwake() const { return keepAwake_; }
+  void setKeepAwakeHandler(std::function<void(bool)> handler) { keepAwakeHandler_ = std::move(handler); }
 
-  // Ends the application: sends "exiting", then the backend's exit handler.
+  // Ends the application: sends "exiting", then the backend's exit handler,
+  // once; later calls do nothing. Without a handler the installed loop is
+  // stopped.
   void exit(int code = 0);
   void setExitHandler(std::function<void(int)> handler) { exitHandler_ = std::move(handler); }
   bool exited() const { return exited_; }
@@ -82,11 +102,14 @@ class Application : public EventDispatcher {
  private:
   Application();
   double dpi_ = 160;
+  int screenWidth_ = 0;
+  int screenHeight_ = 0;
   std::string manufacturer_ = "Android Linux";
   bool active_ = true;
   bool keepAwake_ = false;
   bool exited_ = false;
   std::function<void(int)> exitHandler_;
+  std::function<void(bool)> keepAwakeHandler_;
 };
 
 }  // namespace vorn::platform

@@ -4,8 +4,15 @@
 // nothing), asynchronous "status" events with a code and a level text. Each
 // id is served by a registered native half; on the desktop the halves are
 // configured by a device profile and every call can be recorded to a call log
-// (one JSON object per line: {"ext", "call", "args", "result"}).
+// (one JSON object per line: {"ext", "call", "args", "result"}; a call whose
+// half threw has "error" instead of "result"). Arguments that carry secrets
+// are marked with redactInCallLog and recorded as "<redacted>".
+//
+// Status events may be sent from any thread: they are posted to the loop and
+// dispatched on a later turn, never inside the call that caused them, and
+// not at all once the context is disposed or gone.
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
@@ -50,13 +57,19 @@ class ExtensionContext : public EventDispatcher {
   static std::shared_ptr<ExtensionContext> createExtensionContext(const std::string& extensionId);
   static void registerNativeHalf(const std::string& extensionId, HalfFactory factory);
   static void unregisterNativeHalf(const std::string& extensionId);
-  // Records every call of every context to this file ("" stops recording).
-  static void setCallLog(const std::string& path);
+  // Records every call of every context to this file, appended, one flushed
+  // line per call ("" stops recording). False when the file cannot be
+  // opened; recording then stays as it was.
+  static bool setCallLog(const std::string& path);
+  // The argument at this position of this call is never written to the log.
+  static void redactInCallLog(const std::string& extensionId, const std::string& callName, std::size_t argIndex);
 
   ~ExtensionContext() override;
   const std::string& extensionId() const { return id_; }
-  // Throws std::logic_error after dispose().
+  // Throws std::logic_error after dispose(). What the half throws reaches
+  // the caller.
   nlohmann::json call(const std::string& name, const std::vector<nlohmann::json>& args = {});
+  // Detaches the half (its dispose() runs once); also done by the destructor.
   void dispose();
   bool disposed() const { return !half_; }
 
@@ -64,7 +77,13 @@ class ExtensionContext : public EventDispatcher {
   ExtensionContext(std::string id, std::unique_ptr<NativeHalf> half);
   std::string id_;
   std::unique_ptr<NativeHalf> half_;
+  // Cleared by dispose(): status events still queued for the loop see it
+  // and are dropped.
   std::shared_ptr<bool> alive_;
+  // A half disposed from inside one of its own calls is destroyed once that
+  // call has returned.
+  int callDepth_ = 0;
+  std::unique_ptr<NativeHalf> retired_;
 };
 
 }  // namespace vorn::platform

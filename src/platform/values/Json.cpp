@@ -7,6 +7,9 @@ Json parseJson(std::string_view text) {
     return Json::parse(text.begin(), text.end());
   } catch (const Json::parse_error& e) {
     throw JsonError("invalid JSON at byte " + std::to_string(e.byte) + ": " + e.what());
+  } catch (const Json::exception& e) {
+    // Numbers out of range and the like surface as other library exceptions.
+    throw JsonError(std::string("invalid JSON: ") + e.what());
   }
 }
 

@@ -31,13 +31,13 @@ TEST(NumberFormat, MatchesTheRuntimeNumberText) {
 
 TEST(Json, ParsesAndRejectsWithClearErrors) {
   EXPECT_EQ(parseJson(R"({"a":[1,2]})")["a"][1], 2);
-  for (const char* bad : {"", "{", "[1,]", "{\"a\":1} x", "\"\xff\""}) {
+  for (const char* bad : {"", "{", "[1,]", "{\"a\":1} x", "\"\xff\"", "[1e400]"}) {
     SCOPED_TRACE(bad);
     try {
       parseJson(bad);
       ADD_FAILURE() << "accepted";
     } catch (const JsonError& e) {
-      EXPECT_NE(std::string(e.what()).find("invalid JSON at byte"), std::string::npos);
+      EXPECT_EQ(std::string(e.what()).rfind("invalid JSON", 0), 0u);
     }
   }
   Json out;

@@ -1,0 +1,73 @@
+#include "platform/desktop/ProfileNativeHalf.h"
+
+#include <set>
+
+#include "platform/loop/Loop.h"
+
+namespace vorn::platform::desktop {
+
+// Shared with the timers of delayed status events, which may outlive the
+// half: they find it disposed and send nothing.
+struct ProfileNativeHalf::Pending {
+  std::function<void(const std::string&, const std::string&)> emit;
+  std::set<Loop::TimerId> timers;
+  bool disposed = false;
+};
+
+ProfileNativeHalf::ProfileNativeHalf(std::string extensionId, ExtensionSpec spec)
+    : id_(std::move(extensionId)), spec_(std::move(spec)), pending_(std::make_shared<Pending>()) {}
+
+ProfileNativeHalf::~ProfileNativeHalf() { dispose(); }
+
+void ProfileNativeHalf::attach(std::function<void(const std::string&, const std::string&)> emitStatus) {
+  pending_->emit = std::move(emitStatus);
+}
+
+nlohmann::json ProfileNativeHalf::call(const std::string& name, const std::vector<nlohmann::json>& args) {
+  auto it = spec_.calls.find(name);
+  if (it == spec_.calls.end()) return spec_.defaultResult;
+  const CallSpec& c = it->second;
+  for (const auto& s : c.status) {
+    if (!pending_->emit) break;
+    if (s.delayMs == 0) {
+      // The emitter posts to the loop, so this still arrives after the call.
+      pending_->emit(s.code, s.level);
+      continue;
+    }
+    auto weak = std::weak_ptr<Pending>(pending_);
+    auto id = std::make_shared<Loop::TimerId>(0);
+    *id = Loop::current().scheduleTimer(s.delayMs, [weak, id, code = s.code, level = s.level] {
+      auto p = weak.lock();
+      if (!p || p->disposed) return;
+      p->timers.erase(*id);
+      if (p->emit) p->emit(code, level);
+    });
+    pending_->timers.insert(*id);
+  }
+  return c.result;
+}
+
+void ProfileNativeHalf::dispose() {
+  if (pending_->disposed) return;
+  pending_->disposed = true;
+  if (Loop* loop = Loop::currentOrNull())
+    for (auto id : pending_->timers) loop->cancelTimer(id);
+  pending_->timers.clear();
+  pending_->emit = nullptr;
+}
+
+void registerProfileHalves(const DeviceProfile& profile) {
+  for (const auto& [id, spec] : profile.extensions)
+    ExtensionContext::registerNativeHalf(id, [id = id, spec = spec] { return std::make_unique<ProfileNativeHalf>(id, spec); });
+  for (const char* known : {kGameServiceExtensionId, kSocialExtensionId}) {
+    if (profile.extensions.count(known)) continue;
+    ExtensionContext::registerNativeHalf(known, [id = std::string(known)] {
+      return std::make_unique<ProfileNativeHalf>(id, ExtensionSpec{});
+    });
+  }
+  // The service is started with the application's secret as its second
+  // argument; a recording of the session must not carry it.
+  ExtensionContext::redactInCallLog(kGameServiceExtensionId, "ORVS_ServiceInit", 1);
+}
+
+}  // namespace vorn::platform::desktop
