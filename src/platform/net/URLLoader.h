@@ -34,19 +34,22 @@ class URLLoader : public EventDispatcher {
   bool loading() const;
 
   // The response: text() for text loads, bytes() for binary ones (both views
-  // of the same content). Subclasses may replace it before completion goes on.
-  std::string text() const { return data_.toString(); }
+  // of the same content; text() leaves out a UTF-8 byte order mark). Owners
+  // may replace it before completion goes on (a listener of higher priority).
+  // After an error it is empty.
+  std::string text() const;
   ByteArray& bytes() { return data_; }
   const ByteArray& bytes() const { return data_; }
   void setData(ByteArray data) { data_ = std::move(data); }
   void clearData() { data_.clear(); }
 
   std::uint64_t bytesLoaded() const { return bytesLoaded_; }
-  std::int64_t bytesTotal() const { return bytesTotal_; }
-  int status() const { return status_; }
+  std::int64_t bytesTotal() const { return bytesTotal_; }  // -1 while unknown
+  int status() const { return status_; }                   // 0 for files
 
  private:
   class Sink;
+  void notify(Event& event);
   std::unique_ptr<Sink> sink_;
   std::unique_ptr<HttpTransfer> transfer_;
   ByteArray data_;

@@ -21,8 +21,12 @@ class URLStream : public EventDispatcher, public ByteSource {
   URLStream();
   ~URLStream() override;
 
+  // Starts a stream; one under way is closed first.
   void load(const URLRequest& request);
+  // Ends the transfer and drops the bytes not taken yet.
   void close();
+  // True from load() until completion, an error or close(). Bytes that
+  // arrived stay readable after completion until close().
   bool connected() const;
 
   std::size_t bytesAvailable() const override { return available_; }
@@ -36,6 +40,12 @@ class URLStream : public EventDispatcher, public ByteSource {
 
  private:
   class Sink;
+  void notify(Event& event);
+  // Copies length bytes from the front chunks to out (or appends them to
+  // vec), dropping chunks that are used up.
+  void take(std::uint8_t* out, std::size_t length);
+  void takeAppend(std::vector<std::uint8_t>& vec, std::size_t length);
+  void discard(std::size_t length);
   std::unique_ptr<Sink> sink_;
   std::unique_ptr<HttpTransfer> transfer_;
   // Arrived chunks, taken from the front; no byte is copied twice.

@@ -1,0 +1,157 @@
+#include "platform/net/LocalFileTransfer.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+#include <vector>
+
+#include "platform/fs/FileSystem.h"
+#include "platform/loop/Loop.h"
+#include "platform/values/Url.h"
+
+namespace vorn::platform {
+
+namespace {
+
+enum class Root { None, Storage, Application };
+
+bool startsWithNoCase(std::string_view text, std::string_view prefix) {
+  if (text.size() < prefix.size()) return false;
+  for (std::size_t i = 0; i < prefix.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(text[i])) != prefix[i]) return false;
+  return true;
+}
+
+Root rootOf(std::string_view url, std::string_view* rest) {
+  if (startsWithNoCase(url, "app-storage:")) {
+    *rest = url.substr(12);
+    return Root::Storage;
+  }
+  if (startsWithNoCase(url, "app:")) {
+    *rest = url.substr(4);
+    return Root::Application;
+  }
+  return Root::None;
+}
+
+struct State {
+  HttpTransferSink* sink = nullptr;
+};
+
+class Transfer final : public HttpTransfer {
+ public:
+  explicit Transfer(std::shared_ptr<State> state) : state_(std::move(state)) {}
+  ~Transfer() override { cancel(); }
+  void cancel() override { state_->sink = nullptr; }
+
+ private:
+  std::shared_ptr<State> state_;
+};
+
+struct Outcome {
+  std::vector<std::uint8_t> bytes;
+  std::optional<std::string> error;  // detail of an I/O error
+};
+
+// Reads the whole file into one block, sized from fstat so a large file is
+// never grown (and copied) along the way.
+void readWhole(const std::filesystem::path& path, Outcome& out) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    out.error = std::strerror(errno);
+    return;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    out.error = S_ISDIR(st.st_mode) ? "is a directory" : "not a regular file";
+    ::close(fd);
+    return;
+  }
+  out.bytes.resize(static_cast<std::size_t>(st.st_size));
+  std::size_t got = 0;
+  for (;;) {
+    if (got == out.bytes.size()) out.bytes.resize(got + 65536);  // the file grew while we read it
+    ssize_t n = ::read(fd, out.bytes.data() + got, out.bytes.size() - got);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      out.error = std::strerror(errno);
+      break;
+    }
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  out.bytes.resize(got);
+  ::close(fd);
+}
+
+void deliver(const std::shared_ptr<State>& state, const std::string& url, Outcome& outcome) {
+  Loop& loop = Loop::current();
+  // The sink may close or destroy its loader from inside any notice; state
+  // outlives that, and a cleared sink ends the delivery.
+  if (outcome.error) {
+    HttpTransferSink* sink = std::exchange(state->sink, nullptr);
+    if (sink) loop.invoke([&] { sink->transferError(HttpErrorKind::IO, HttpTransport::ioErrorText(url, *outcome.error), HttpTransport::STREAM_ERROR_ID); });
+    return;
+  }
+  auto size = static_cast<std::int64_t>(outcome.bytes.size());
+  if (HttpTransferSink* sink = state->sink) loop.invoke([&] { sink->transferOpen(0, size); });
+  if (!outcome.bytes.empty())
+    if (HttpTransferSink* sink = state->sink) loop.invoke([&] { sink->transferChunk(std::move(outcome.bytes)); });
+  if (HttpTransferSink* sink = std::exchange(state->sink, nullptr)) loop.invoke([&] { sink->transferComplete(); });
+}
+
+}  // namespace
+
+bool LocalFileTransfer::handles(std::string_view url) {
+  std::string_view rest;
+  return rootOf(url, &rest) != Root::None;
+}
+
+std::unique_ptr<HttpTransfer> LocalFileTransfer::start(const URLRequest& request, HttpTransferSink& sink) {
+  auto state = std::make_shared<State>();
+  state->sink = &sink;
+  std::string url = request.url;
+  std::string_view rest;
+  Root root = rootOf(url, &rest);
+
+  // The query and fragment name nothing on disk; any number of leading
+  // slashes is accepted ("app-storage:/a" and "app-storage:///a" alike),
+  // since the name stays below the root either way.
+  rest = rest.substr(0, rest.find_first_of("?#"));
+  while (!rest.empty() && rest.front() == '/') rest.remove_prefix(1);
+
+  std::optional<std::filesystem::path> path;
+  std::string refusal;
+  try {
+    std::string name = urlDecode(rest);
+    path = FileSystem::resolveBelow(root == Root::Storage ? FileSystem::storageRoot() : FileSystem::applicationDirectory(), name);
+  } catch (const std::exception& e) {
+    refusal = e.what();
+  }
+
+  Loop& loop = Loop::current();
+  if (!path) {
+    loop.post([state, url, refusal] {
+      Outcome outcome;
+      outcome.error = refusal;
+      deliver(state, url, outcome);
+    });
+  } else {
+    auto outcome = std::make_shared<Outcome>();
+    loop.runInBackground([p = *path, outcome] { readWhole(p, *outcome); },
+                         [state, url, outcome](std::exception_ptr error) {
+                           if (error) outcome->error = Loop::describe(error);
+                           deliver(state, url, *outcome);
+                         });
+  }
+  return std::make_unique<Transfer>(state);
+}
+
+}  // namespace vorn::platform

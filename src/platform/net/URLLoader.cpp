@@ -1,0 +1,92 @@
+#include "platform/net/URLLoader.h"
+
+#include <algorithm>
+
+#include "platform/events/ErrorEvent.h"
+#include "platform/events/ProgressEvent.h"
+#include "platform/loop/Loop.h"
+
+namespace vorn::platform {
+
+namespace {
+// A declared length is a hint from the server, not a promise: never reserve
+// more than this up front because of it.
+constexpr std::int64_t kMaxReserve = std::int64_t(512) << 20;
+}  // namespace
+
+// Every notice leaves the loader's state consistent before it dispatches, and
+// the dispatch is the last thing a notice does: a listener may close, reload
+// or destroy the loader.
+class URLLoader::Sink final : public HttpTransferSink {
+ public:
+  explicit Sink(URLLoader& owner) : owner_(owner) {}
+
+  void transferOpen(int status, std::int64_t contentLength) override {
+    owner_.status_ = status;
+    owner_.bytesTotal_ = contentLength;
+    if (contentLength > 0) owner_.data_.bytes().reserve(static_cast<std::size_t>(std::min(contentLength, kMaxReserve)));
+    Event e(Event::OPEN);
+    owner_.notify(e);
+  }
+
+  void transferData(const std::uint8_t* data, std::size_t size) override {
+    auto& bytes = owner_.data_.bytes();
+    bytes.insert(bytes.end(), data, data + size);
+    owner_.bytesLoaded_ += size;
+    ProgressEvent e(ProgressEvent::PROGRESS, static_cast<double>(owner_.bytesLoaded_),
+                    static_cast<double>(std::max<std::int64_t>(owner_.bytesTotal_, 0)));
+    owner_.notify(e);
+  }
+
+  void transferComplete() override {
+    owner_.transfer_.reset();
+    Event e(Event::COMPLETE);
+    owner_.notify(e);
+  }
+
+  void transferError(HttpErrorKind kind, const std::string& text, int code) override {
+    owner_.transfer_.reset();
+    owner_.data_.clear();
+    ErrorEvent e(kind == HttpErrorKind::Security ? ErrorEvent::SECURITY_ERROR : ErrorEvent::IO_ERROR, text, code);
+    owner_.notify(e);
+  }
+
+ private:
+  URLLoader& owner_;
+};
+
+URLLoader::URLLoader() : sink_(std::make_unique<Sink>(*this)) {}
+
+URLLoader::URLLoader(const URLRequest& request) : URLLoader() { load(request); }
+
+URLLoader::~URLLoader() { transfer_.reset(); }
+
+void URLLoader::load(const URLRequest& request) {
+  close();
+  data_.clear();
+  bytesLoaded_ = 0;
+  bytesTotal_ = -1;
+  status_ = 0;
+  transfer_ = HttpTransport::startRequest(request, *sink_);
+}
+
+void URLLoader::close() { transfer_.reset(); }
+
+bool URLLoader::loading() const { return transfer_ != nullptr; }
+
+std::string URLLoader::text() const {
+  auto view = data_.view();
+  if (view.substr(0, 3) == "\xEF\xBB\xBF") view.remove_prefix(3);
+  return std::string(view);
+}
+
+void URLLoader::notify(Event& event) {
+  // A listener's exception goes to the uncaught-error hook; the transfer and
+  // the listeners of later notices go on.
+  if (Loop* loop = Loop::currentOrNull())
+    loop->invoke([&] { dispatchEvent(event); });
+  else
+    dispatchEvent(event);
+}
+
+}  // namespace vorn::platform
