@@ -183,8 +183,7 @@ struct Sending {
   }
 };
 
-std::vector<BundleArchive::Entry> chooseEntries(ResourceMapIndex& index,
-                                                const std::vector<std::pair<std::string, std::string>>& fields) {
+std::vector<BundleArchive::Entry> chooseEntries(ResourceMapIndex& index, const FormFields& fields) {
   auto view = index.view(logLine);
   if (view.empty()) logLine("bundle: no resource map found in the content folder");
   std::vector<BundleArchive::Entry> entries;
@@ -214,7 +213,15 @@ RouteRegistrar reg({"bundle", 10, [](httplib::Server& server, const DevServerCon
                       }
                       if (!cfg.faults.empty()) logLine("bundle faults: " + faults.describe());
                       auto index = std::make_shared<ResourceMapIndex>(cfg.contentDir);
-                      server.Post("/bundle", [faults, index](const httplib::Request& req, httplib::Response& res) {
+                      server.Post("/bundle", [faults, index](const httplib::Request& req, httplib::Response& res,
+                                                             const httplib::ContentReader& reader) {
+                        bool tooLarge = false;
+                        FormFields fields = readFormBody(req, reader, &tooLarge);
+                        if (tooLarge) {
+                          res.status = 413;
+                          res.set_content("bundle request too large\n", "text/plain");
+                          return;
+                        }
                         if (faults.delayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(faults.delayMs));
                         if (faults.status) {
                           res.status = faults.status;
@@ -230,7 +237,7 @@ RouteRegistrar reg({"bundle", 10, [](httplib::Server& server, const DevServerCon
                         if (faults.garbage)
                           s->body = std::make_unique<GarbageBody>();
                         else
-                          s->body = std::make_unique<BundleArchive>(chooseEntries(*index, formFields(req)), logLine);
+                          s->body = std::make_unique<BundleArchive>(chooseEntries(*index, fields), logLine);
                         auto provider = [s](std::size_t, httplib::DataSink& sink) { return s->provide(sink); };
                         // A cut ends the body by closing the connection, which
                         // only a body without length or chunking may do.
