@@ -6,7 +6,7 @@
 #include "platform/loop/Timer.h"
 #include "platform/net/URLRequest.h"
 #include "platform/net/URLStream.h"
-#include "resources/ResourceStats.h"
+#include "resources/UpdateStats.h"
 #include "resources/tar/StreamTarParser.h"
 #include "resources/tar/TarParserEvent.h"
 #include "shell/Tracer.h"
@@ -114,7 +114,7 @@ void DownloadAndParseTarCommand::streamError(Event& event) {
 void DownloadAndParseTarCommand::timeOut(Event& event) {
   auto keep = shared_from_this();
   Tracer::add("StreamTarLoader.timeOutHandler", event);
-  ResourceStats::send(ResourceStats::TAR_TIMEOUT_ERROR);
+  UpdateStats::send(UpdateStats::TAR_TIMEOUT_ERROR);
   finish(true);
 }
 

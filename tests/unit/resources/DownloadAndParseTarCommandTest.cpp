@@ -7,7 +7,7 @@
 #include "platform/commands/SequenceCommand.h"
 #include "platform/testing/ScriptedHttpTransport.h"
 #include "resources/DownloadAndParseTarCommand.h"
-#include "resources/ResourceStats.h"
+#include "resources/UpdateStats.h"
 #include "resources/tar/StreamTarParser.h"
 #include "resources/tar/TarParserEvent.h"
 #include "support/TestSupport.h"
@@ -45,10 +45,10 @@ std::vector<std::string> pieces(const tar::Bytes& b, std::size_t n) {
 class TarDownloadTest : public vorn::test::LoopTest {
  protected:
   TarDownloadTest() {
-    ResourceStats::setHook([this](const std::string& a) { stats.push_back(a); });
+    UpdateStats::setHook([this](const std::string& a) { stats.push_back(a); });
   }
   ~TarDownloadTest() override {
-    ResourceStats::setHook({});
+    UpdateStats::setHook({});
     StreamTarParser::checkRecursive = false;
   }
 
@@ -147,7 +147,7 @@ TEST_F(TarDownloadTest, ArchiveCutShortWaitsForTheTimeOutAndCountsWhatIsMissing)
   loop.advance(1);
   EXPECT_EQ(completions, 1);
   EXPECT_EQ(c->total, 2);
-  EXPECT_EQ(stats, std::vector<std::string>{ResourceStats::TAR_TIMEOUT_ERROR});
+  EXPECT_EQ(stats, std::vector<std::string>{UpdateStats::TAR_TIMEOUT_ERROR});
   EXPECT_TRUE(console.contains("StreamTarLoader.timeOutHandler"));
 }
 
@@ -180,7 +180,7 @@ TEST_F(TarDownloadTest, TimeOutIsRestartedByEveryArrivalButNotByTheOpenNotice) {
     EXPECT_EQ(completions, 1);
     EXPECT_EQ(loop.now() - start, k.endsAt);
     EXPECT_EQ(c->total, k.total);
-    EXPECT_EQ(stats, std::vector<std::string>{ResourceStats::TAR_TIMEOUT_ERROR});
+    EXPECT_EQ(stats, std::vector<std::string>{UpdateStats::TAR_TIMEOUT_ERROR});
   }
 }
 

@@ -8,7 +8,7 @@
 
 namespace vorn::resources {
 
-class ResourceStats {
+class UpdateStats {
  public:
   static constexpr const char* TAR_LOADED = "tarLoaded";
   static constexpr const char* TAR_ERROR = "tarError";
