@@ -10,6 +10,14 @@
 // land on disk with the next flush by anyone. Replacing or removing the key
 // detaches the held object: it stays usable for its holder but no longer
 // belongs to the store.
+//
+// On disk a store is a snapshot file and an append-only journal of the
+// changes of each flush (see JournalStore.h). Damaged files open with what can
+// be recovered; what was dropped is logged and the damaged file is kept beside
+// the store before anything overwrites it.
+//
+// Use from the loop thread only. One process at a time may open a store
+// directory: two processes writing the same store lose each other's flushes.
 
 #include <cstdint>
 #include <filesystem>
@@ -36,38 +44,56 @@ class StoreObject {
   virtual bool has(const std::string& key) const = 0;
   // The member's value, or null when absent.
   virtual nlohmann::json get(const std::string& key) const = 0;
+  // Throws StoreError for a value nested deeper than maxValueDepth - 1 levels.
   virtual void set(const std::string& key, nlohmann::json value) = 0;
   virtual bool erase(const std::string& key) = 0;
   virtual void clear() = 0;
   virtual std::size_t size() const = 0;
   virtual void forEach(const std::function<void(const std::string&, const nlohmann::json&)>& fn) const = 0;
   virtual nlohmann::json snapshot() const = 0;
-  // False once the key was replaced or removed in the store.
+  // False once the key was replaced or removed in the store (or the store was
+  // closed).
   virtual bool attached() const = 0;
 };
 
 class LocalStore {
  public:
+  // Values nested deeper than this are refused by set(): the reader of the
+  // store files stops at this depth so that a damaged file cannot exhaust the
+  // stack, and everything written must read back.
+  static constexpr std::size_t maxValueDepth = 512;
+
   virtual ~LocalStore() = default;
 
   // Where stores live (default: storage root / ".store"). Set before opening.
   static void setDirectory(std::filesystem::path dir);
   static std::filesystem::path directory();
-  // Opens (or returns the already open) store of that name. Throws StoreError
-  // for a name that is not a plain file name.
+  // Letters, digits, '_', '-' and '.', not starting with '.', at most 128.
+  static bool isValidName(const std::string& name);
+  // Opens (or returns the already open) store of that name in directory().
+  // Throws StoreError for a name that is not a plain file name. Opening only
+  // reads; files are written by flush().
   static std::shared_ptr<LocalStore> open(const std::string& name);
-  // Tests and tools: forget open stores (their objects detach).
+  // Tests and tools: forget open stores without flushing them (their objects
+  // detach; a store still held elsewhere refuses to flush).
   static void closeAll();
+  // Whether every flush also waits for the disk (fdatasync). Off by default:
+  // a flush is atomic under a kill either way; syncing only narrows what a
+  // power loss can take back to the last flush.
+  static void setSyncEveryFlush(bool sync);
+  static bool syncEveryFlush();
 
   virtual const std::string& name() const = 0;
   virtual bool has(const std::string& key) const = 0;
   virtual nlohmann::json get(const std::string& key) const = 0;  // null when absent
+  // Throws StoreError for a value nested deeper than maxValueDepth levels.
   virtual void set(const std::string& key, nlohmann::json value) = 0;
   virtual bool remove(const std::string& key) = 0;
   virtual void clear() = 0;
   virtual std::vector<std::string> keys() const = 0;
   // The live object under key; when the key is absent or not an object it is
-  // first set to an empty object.
+  // first set to an empty object. The same key gives the same object until
+  // the key is replaced or removed.
   virtual std::shared_ptr<StoreObject> object(const std::string& key) = 0;
   // The whole content as one JSON object.
   virtual nlohmann::json snapshot() const = 0;
@@ -76,6 +102,7 @@ class LocalStore {
   // disk refuses; the store then still holds the changes and a later flush
   // retries them.
   virtual void flush() = 0;
+  // Bytes this store wrote to disk since it was opened.
   virtual std::uint64_t bytesWritten() const = 0;
 };
 

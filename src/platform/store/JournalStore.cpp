@@ -1,0 +1,403 @@
+#include "platform/store/JournalStore.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <optional>
+#include <utility>
+
+#include "platform/log/DebugConsole.h"
+#include "platform/store/StoreCodec.h"
+#include "platform/store/StoreEntry.h"
+#include "platform/store/StoreImage.h"
+
+namespace vorn::platform {
+
+namespace fs = std::filesystem;
+using Json = nlohmann::json;
+
+namespace {
+
+std::string reason(int err) { return std::strerror(err); }
+
+struct ReadResult {
+  std::optional<std::string> bytes;  // nothing when absent or unreadable
+  int error = 0;                     // set when the file exists but cannot be read
+};
+
+ReadResult readWhole(const fs::path& p) {
+  ReadResult r;
+  int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno != ENOENT) r.error = errno;
+    return r;
+  }
+  std::string bytes;
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && st.st_size > 0) bytes.reserve(static_cast<std::size_t>(st.st_size));
+  char buf[1 << 16];
+  for (;;) {
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      r.error = errno;
+      ::close(fd);
+      return r;
+    }
+    if (n == 0) break;
+    bytes.append(buf, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  r.bytes = std::move(bytes);
+  return r;
+}
+
+// Writes at offset until done; returns the bytes written and leaves errno set
+// when it stopped early.
+std::size_t pwriteAll(int fd, std::string_view bytes, off_t offset) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = ::pwrite(fd, bytes.data() + done, bytes.size() - done, offset + static_cast<off_t>(done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return done;
+    }
+    if (n == 0) {
+      errno = EIO;
+      return done;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  return done;
+}
+
+// A new file with these bytes, on the disk before it is renamed anywhere: a
+// rename of a file whose data is still in memory can surface as an empty file
+// after a power loss, and the snapshot is the one file that must never do so.
+void writeFileSynced(const fs::path& p, std::string_view bytes) {
+  int fd = ::open(p.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) throw StoreError("cannot create " + p.string() + ": " + reason(errno));
+  bool ok = pwriteAll(fd, bytes, 0) == bytes.size() && ::fsync(fd) == 0;
+  int err = errno;
+  if (::close(fd) != 0 && ok) {
+    ok = false;
+    err = errno;
+  }
+  if (!ok) {
+    ::unlink(p.c_str());
+    throw StoreError("cannot write " + p.string() + ": " + reason(err));
+  }
+}
+
+void syncDirectory(const fs::path& dir) {
+  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  // Some file systems refuse to sync a directory; the renames still stand.
+  (void)::fsync(fd);
+  ::close(fd);
+}
+
+fs::path asideName(const fs::path& p, const char* what) {
+  std::string base = p.string() + "." + what + "-" + std::to_string(static_cast<long long>(std::time(nullptr)));
+  fs::path candidate = base;
+  for (int n = 2; fs::exists(fs::symlink_status(candidate)); ++n) candidate = base + "-" + std::to_string(n);
+  return candidate;
+}
+
+}  // namespace
+
+JournalStore::JournalStore(std::string name, fs::path dir) : name_(std::move(name)), dir_(std::move(dir)) { load(); }
+
+JournalStore::~JournalStore() { close(); }
+
+fs::path JournalStore::snapshotPath() const { return dir_ / (name_ + ".snapshot"); }
+fs::path JournalStore::journalPath() const { return dir_ / (name_ + ".journal"); }
+
+void JournalStore::logLine(const std::string& text) const { DebugConsole::write("LocalStore \"" + name_ + "\": " + text); }
+
+void JournalStore::load() {
+  auto snap = readWhole(snapshotPath());
+  auto jour = readWhole(journalPath());
+  for (auto* r : {&snap, &jour})
+    if (r->error) {
+      const fs::path p = r == &snap ? snapshotPath() : journalPath();
+      logLine("cannot read " + p.string() + " (" + reason(r->error) + "); opening without it");
+      obstacles_.push_back(p);
+    }
+  std::string_view sv = snap.bytes ? std::string_view(*snap.bytes) : std::string_view();
+  std::string_view jv = jour.bytes ? std::string_view(*jour.bytes) : std::string_view();
+  StoreImage img = StoreImage::load(snap.bytes ? &sv : nullptr, jour.bytes ? &jv : nullptr);
+  for (const auto& note : img.notes) logLine(note);
+  for (auto& [key, value] : img.data) data_[key].value = std::move(value);
+  generation_ = img.generation;
+  snapshotBytes_ = snap.bytes ? snap.bytes->size() : 0;
+  needsCompaction_ = !img.journalUsable;
+  journalEnd_ = img.journalEnd;
+  journalTail_ = img.journalTail;
+  keepSnapshotCopy_ = img.keepSnapshotCopy;
+  keepJournalCopy_ = img.keepJournalCopy;
+}
+
+void JournalStore::close() {
+  for (auto& [key, slot] : data_)
+    if (slot.live) {
+      slot.value = slot.live->value();
+      slot.live->detach();
+      slot.live.reset();
+    }
+  closeJournal();
+  closed_ = true;
+}
+
+void JournalStore::closeJournal() {
+  if (journalFd_ >= 0) ::close(journalFd_);
+  journalFd_ = -1;
+}
+
+const Json& JournalStore::valueOf(const Slot& slot) const { return slot.live ? slot.live->value() : slot.value; }
+
+void JournalStore::replaceSlot(std::map<std::string, Slot>::iterator it) {
+  if (it->second.live) {
+    it->second.live->detach();
+    it->second.live.reset();
+  }
+}
+
+bool JournalStore::has(const std::string& key) const { return data_.count(key) != 0; }
+
+Json JournalStore::get(const std::string& key) const {
+  auto it = data_.find(key);
+  return it == data_.end() ? Json() : valueOf(it->second);
+}
+
+void JournalStore::set(const std::string& key, Json value) {
+  if (StoreCodec::deeperThan(value, maxValueDepth))
+    throw StoreError("store value for \"" + key + "\" is nested too deeply");
+  auto it = data_.find(key);
+  if (it == data_.end()) {
+    data_[key].value = std::move(value);
+  } else {
+    replaceSlot(it);
+    it->second.value = std::move(value);
+  }
+  entryReplaced(key);
+}
+
+bool JournalStore::remove(const std::string& key) {
+  auto it = data_.find(key);
+  if (it == data_.end()) return false;
+  replaceSlot(it);
+  data_.erase(it);
+  entryReplaced(key);
+  return true;
+}
+
+void JournalStore::clear() {
+  for (auto it = data_.begin(); it != data_.end(); ++it) replaceSlot(it);
+  data_.clear();
+  changes_.clear();
+  cleared_ = true;
+}
+
+std::vector<std::string> JournalStore::keys() const {
+  std::vector<std::string> out;
+  out.reserve(data_.size());
+  for (const auto& [key, slot] : data_) out.push_back(key);
+  return out;
+}
+
+std::shared_ptr<StoreObject> JournalStore::object(const std::string& key) {
+  auto it = data_.find(key);
+  if (it != data_.end() && it->second.live) return it->second.live;
+  if (closed_) {
+    // A closed store hands out plain objects: nothing could reach the disk.
+    return std::make_shared<StoreEntry>(nullptr, key, it == data_.end() ? Json::object() : it->second.value);
+  }
+  if (it != data_.end() && it->second.value.is_object()) {
+    it->second.live = std::make_shared<StoreEntry>(this, key, std::move(it->second.value));
+    it->second.value = Json();
+    return it->second.live;
+  }
+  auto& slot = data_[key];
+  slot.value = Json();
+  slot.live = std::make_shared<StoreEntry>(this, key, Json::object());
+  entryReplaced(key);
+  return slot.live;
+}
+
+Json JournalStore::snapshot() const {
+  Json out = Json::object();
+  for (const auto& [key, slot] : data_) out[key] = valueOf(slot);
+  return out;
+}
+
+void JournalStore::memberChanged(const std::string& key, const std::string& member) {
+  auto& change = changes_[key];
+  if (!change.whole) change.members.insert(member);
+}
+
+void JournalStore::entryReplaced(const std::string& key) {
+  auto& change = changes_[key];
+  change.whole = true;
+  change.members.clear();
+}
+
+std::string JournalStore::encodeBatch() const {
+  std::string body(1, StoreCodec::batchRecord);
+  if (cleared_) StoreCodec::putClear(body);
+  for (const auto& [key, change] : changes_) {
+    auto it = data_.find(key);
+    if (it == data_.end()) {
+      StoreCodec::putRemove(body, key);
+    } else if (change.whole || !it->second.live) {
+      StoreCodec::putSet(body, key, valueOf(it->second));
+    } else {
+      const Json& obj = it->second.live->value();
+      for (const auto& member : change.members) {
+        auto m = obj.find(member);
+        if (m != obj.end())
+          StoreCodec::putSetMember(body, key, member, *m);
+        else
+          StoreCodec::putEraseMember(body, key, member);
+      }
+    }
+  }
+  return body;
+}
+
+void JournalStore::flush() {
+  if (closed_) throw StoreError("store \"" + name_ + "\" is closed");
+  // With nothing changed the files already open to this content, whatever
+  // repairs they might want.
+  if (!hasChanges()) return;
+  prepareDirectory();
+  keepCopies();
+  std::string record;
+  StoreCodec::frame(record, encodeBatch());
+  std::uint64_t limit = std::max(minCompactionBytes, compactionFactor * snapshotBytes_);
+  if (needsCompaction_ || journalEnd_ + record.size() > limit)
+    compact();
+  else
+    appendBatch(record);
+  cleared_ = false;
+  changes_.clear();
+}
+
+void JournalStore::prepareDirectory() {
+  if (!directoryReady_) {
+    std::error_code ec;
+    fs::create_directories(dir_, ec);
+    if (ec) throw StoreError("cannot create the store folder " + dir_.string() + ": " + ec.message());
+    // Temporary files of a compaction that was cut short never hold the
+    // content in force.
+    for (const auto& p : {snapshotPath(), journalPath()}) ::unlink((p.string() + ".tmp").c_str());
+    directoryReady_ = true;
+  }
+  while (!obstacles_.empty()) {
+    const fs::path& p = obstacles_.back();
+    fs::path aside = asideName(p, "unreadable");
+    if (::rename(p.c_str(), aside.c_str()) != 0 && errno != ENOENT)
+      throw StoreError("cannot move the unreadable " + p.string() + " aside: " + reason(errno));
+    logLine("moved the unreadable " + p.filename().string() + " to " + aside.filename().string());
+    obstacles_.pop_back();
+  }
+}
+
+void JournalStore::keepCopies() {
+  for (auto [flag, path] : {std::pair{&keepSnapshotCopy_, snapshotPath()}, std::pair{&keepJournalCopy_, journalPath()}}) {
+    if (!*flag) continue;
+    auto r = readWhole(path);
+    if (r.bytes) {
+      fs::path aside = asideName(path, "damaged");
+      writeFileSynced(aside, *r.bytes);
+      bytesWritten_ += r.bytes->size();
+      logLine("kept a copy of the damaged " + path.filename().string() + " as " + aside.filename().string());
+    }
+    *flag = false;
+  }
+}
+
+void JournalStore::appendBatch(const std::string& record) {
+  if (journalFd_ < 0) {
+    journalFd_ = ::open(journalPath().c_str(), O_WRONLY | O_CLOEXEC);
+    if (journalFd_ < 0) throw StoreError("cannot open " + journalPath().string() + ": " + reason(errno));
+  }
+  // A torn append (ours after a failed write, or a killed process's) must go
+  // before the next batch, or the reader would stop at it and never reach
+  // what follows.
+  if (journalTail_) {
+    if (::ftruncate(journalFd_, static_cast<off_t>(journalEnd_)) != 0)
+      throw StoreError("cannot repair " + journalPath().string() + ": " + reason(errno));
+    journalTail_ = false;
+  }
+  auto failed = [this](const char* what) {
+    int err = errno;
+    journalTail_ = true;
+    if (::ftruncate(journalFd_, static_cast<off_t>(journalEnd_)) == 0) journalTail_ = false;
+    return StoreError(std::string("cannot ") + what + " " + journalPath().string() + ": " + reason(err));
+  };
+  std::size_t written = pwriteAll(journalFd_, record, static_cast<off_t>(journalEnd_));
+  bytesWritten_ += written;
+  if (written != record.size()) throw failed("write");
+  // A batch the disk may not hold is taken back, so that a flush reported as
+  // failed never turns up after a restart.
+  if (syncEveryFlush() && ::fdatasync(journalFd_) != 0) throw failed("sync");
+  journalEnd_ += record.size();
+}
+
+void JournalStore::compact() {
+  const std::uint64_t generation = generation_ + 1;
+  std::string snap;
+  StoreCodec::frame(snap, StoreCodec::headerBody(StoreCodec::snapshotFile, generation));
+  for (const auto& [key, slot] : data_) StoreCodec::frame(snap, StoreCodec::keyBody(key, valueOf(slot)));
+  StoreCodec::frame(snap, StoreCodec::endBody(generation, data_.size()));
+  std::string journal;
+  StoreCodec::frame(journal, StoreCodec::headerBody(StoreCodec::journalFile, generation));
+
+  fs::path snapTmp = snapshotPath();
+  snapTmp += ".tmp";
+  fs::path journalTmp = journalPath();
+  journalTmp += ".tmp";
+  writeFileSynced(snapTmp, snap);
+  try {
+    writeFileSynced(journalTmp, journal);
+  } catch (...) {
+    ::unlink(snapTmp.c_str());
+    throw;
+  }
+  bytesWritten_ += snap.size() + journal.size();
+  if (::rename(snapTmp.c_str(), snapshotPath().c_str()) != 0) {
+    int err = errno;
+    ::unlink(snapTmp.c_str());
+    ::unlink(journalTmp.c_str());
+    throw StoreError("cannot replace " + snapshotPath().string() + ": " + reason(err));
+  }
+  // The new snapshot is the content from here on; the old journal is of an
+  // older generation and would be ignored if the next step never happened.
+  generation_ = generation;
+  snapshotBytes_ = snap.size();
+  closeJournal();
+  needsCompaction_ = true;
+  journalTail_ = false;
+  if (::rename(journalTmp.c_str(), journalPath().c_str()) != 0) {
+    logLine("cannot replace " + journalPath().string() + " (" + reason(errno) + "); the next flush rewrites the snapshot");
+    ::unlink(journalTmp.c_str());
+    syncDirectory(dir_);
+    return;
+  }
+  syncDirectory(dir_);
+  journalFd_ = ::open(journalPath().c_str(), O_WRONLY | O_CLOEXEC);
+  if (journalFd_ < 0) {
+    logLine("cannot open " + journalPath().string() + " (" + reason(errno) + "); the next flush rewrites the snapshot");
+    return;
+  }
+  journalEnd_ = journal.size();
+  needsCompaction_ = false;
+}
+
+}  // namespace vorn::platform

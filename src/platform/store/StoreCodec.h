@@ -1,0 +1,93 @@
+#pragma once
+// The byte format of store files. Both files are sequences of framed
+// records: magic, body length, CRC32 of length and body, then the body. A
+// record is either wholly there and intact or it is not data at all, which is
+// what makes a journal append atomic under a kill: a torn append is a record
+// that fails its check and is dropped.
+//
+// Bodies start with a kind byte:
+//   'H' header:  file kind ('S' snapshot, 'J' journal), format version (u32),
+//                generation (u64). A journal is replayed only on the snapshot
+//                of the same generation.
+//   'K' key:     one top-level key of a snapshot and its value.
+//   'E' end:     generation (u64) and number of keys, closing a snapshot.
+//   'B' batch:   the changes of one flush, as a sequence of operations.
+// Strings are a u32 length and raw bytes; values are CBOR, which keeps every
+// string byte-exact (JSON text would refuse or rewrite invalid UTF-8).
+// Integers are little-endian.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace vorn::platform {
+
+struct StoreOp {
+  enum class Kind : std::uint8_t { set = 1, remove = 2, clear = 3, setMember = 4, eraseMember = 5 };
+  Kind kind = Kind::set;
+  std::string key;
+  std::string member;
+  nlohmann::json value;
+};
+
+class StoreCodec {
+ public:
+  static constexpr std::uint32_t magic = 0x31535A56;  // "VZS1"
+  static constexpr std::size_t recordOverhead = 12;
+  static constexpr std::uint32_t formatVersion = 1;
+  static constexpr char headerRecord = 'H', keyRecord = 'K', endRecord = 'E', batchRecord = 'B';
+  static constexpr char snapshotFile = 'S', journalFile = 'J';
+
+  // Appends one framed record.
+  static void frame(std::string& out, std::string_view body);
+
+  struct Framed {
+    std::string_view body;
+    std::size_t next = 0;  // offset just past the record
+  };
+  // The intact record starting at pos, or nothing (incomplete, damaged, or
+  // not a record).
+  static std::optional<Framed> readRecord(std::string_view file, std::size_t pos);
+  // The first offset after pos where an intact record starts, or npos.
+  static std::size_t findRecord(std::string_view file, std::size_t pos);
+
+  static std::string headerBody(char fileKind, std::uint64_t generation);
+  static std::string endBody(std::uint64_t generation, std::uint64_t keyCount);
+  static std::string keyBody(std::string_view key, const nlohmann::json& value);
+
+  struct Header {
+    char fileKind = 0;
+    std::uint64_t generation = 0;
+  };
+  static std::optional<Header> parseHeader(std::string_view body);
+  struct End {
+    std::uint64_t generation = 0;
+    std::uint64_t keyCount = 0;
+  };
+  static std::optional<End> parseEnd(std::string_view body);
+  // A 'K' body: false when malformed.
+  static bool parseKey(std::string_view body, std::string& key, nlohmann::json& value);
+
+  // Operations appended to a batch body (which starts with batchRecord).
+  static void putSet(std::string& body, std::string_view key, const nlohmann::json& value);
+  static void putRemove(std::string& body, std::string_view key);
+  static void putClear(std::string& body);
+  static void putSetMember(std::string& body, std::string_view key, std::string_view member,
+                           const nlohmann::json& value);
+  static void putEraseMember(std::string& body, std::string_view key, std::string_view member);
+  // The operations of a 'B' body: false when any of it is malformed.
+  static bool parseBatch(std::string_view body, std::vector<StoreOp>& ops);
+
+  static void putValue(std::string& out, const nlohmann::json& value);
+  // Reads CBOR, refusing nesting deeper than the store accepts.
+  static bool parseValue(std::string_view bytes, nlohmann::json& out);
+  // Whether the value nests more than limit levels (a scalar is one level).
+  static bool deeperThan(const nlohmann::json& value, std::size_t limit);
+};
+
+}  // namespace vorn::platform

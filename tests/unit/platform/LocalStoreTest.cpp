@@ -1,0 +1,295 @@
+// The store as its users see it: shared instances, live objects, what a
+// flush puts on disk and what a reopen finds there.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+#include "platform/store/JournalStore.h"
+#include "platform/store/LocalStore.h"
+#include "support/TestSupport.h"
+
+using namespace vorn::platform;
+using nlohmann::json;
+namespace fs = std::filesystem;
+
+namespace {
+
+class LocalStoreTest : public vorn::test::LoopTest {
+ protected:
+  LocalStoreTest() {
+    LocalStore::closeAll();
+    LocalStore::setDirectory(dir.path() / "store");
+  }
+  ~LocalStoreTest() override { LocalStore::closeAll(); }
+
+  // What the next process would see.
+  json reopened(const std::string& name = "vornzone") {
+    LocalStore::closeAll();
+    return LocalStore::open(name)->snapshot();
+  }
+
+  vorn::test::TempDir dir;
+};
+
+json record(int i) { return {{"name", "lib/f" + std::to_string(i) + ".bin"}}; }
+
+TEST_F(LocalStoreTest, OpenersOfANameShareOneStore) {
+  auto a = LocalStore::open("vornzone");
+  auto b = LocalStore::open("vornzone");
+  auto other = LocalStore::open("other");
+  EXPECT_EQ(a, b);
+  EXPECT_NE(a, other);
+  a->set("level", 7);
+  EXPECT_EQ(b->get("level"), 7);
+  EXPECT_FALSE(other->has("level"));
+  EXPECT_TRUE(b->get("missing").is_null());
+}
+
+TEST_F(LocalStoreTest, NamesMustBePlainFileNames) {
+  for (const std::string& good : std::vector<std::string>{"vornzone", "a", "a.b-c_1", "A9", std::string(128, 'x')}) {
+    SCOPED_TRACE(good);
+    EXPECT_NO_THROW(LocalStore::open(good));
+  }
+  for (const std::string& bad : std::vector<std::string>{"", ".hidden", "..", "a/b", "../x", "a b", "a\\b", "zone\n", "d\xc3\xa9j\xc3\xa0",
+                          std::string("a\0b", 3), std::string(129, 'x')}) {
+    SCOPED_TRACE(bad);
+    EXPECT_THROW(LocalStore::open(bad), StoreError);
+  }
+  EXPECT_FALSE(fs::exists(dir.path() / "x")) << "nothing is created outside the store folder";
+}
+
+TEST_F(LocalStoreTest, ObjectIsSharedLiveBetweenHoldersAndTheStore) {
+  auto store = LocalStore::open("vornzone");
+  auto registry = store->object("downloaded");
+  EXPECT_TRUE(store->get("downloaded").is_object()) << "an absent key becomes an empty object";
+  EXPECT_EQ(store->object("downloaded"), registry) << "same key, same object";
+
+  // Another Part opening the store by name reaches the same object.
+  auto elsewhere = LocalStore::open("vornzone")->object("downloaded");
+  elsewhere->set("a", record(1));
+  EXPECT_EQ(registry->get("a"), record(1));
+  registry->set("b", record(2));
+  EXPECT_EQ(store->get("downloaded"), json({{"a", record(1)}, {"b", record(2)}}));
+  EXPECT_TRUE(registry->erase("a"));
+  EXPECT_FALSE(elsewhere->has("a"));
+  EXPECT_EQ(elsewhere->size(), 1u);
+
+  // Changes made through the holder land on disk with anyone's flush.
+  LocalStore::open("vornzone")->flush();
+  EXPECT_EQ(reopened()["downloaded"], json({{"b", record(2)}}));
+}
+
+TEST_F(LocalStoreTest, ObjectOverANonObjectValueStartsEmpty) {
+  auto store = LocalStore::open("vornzone");
+  store->set("downloaded", nullptr);
+  auto obj = store->object("downloaded");
+  EXPECT_EQ(obj->size(), 0u);
+  obj->set("x", 1);
+  store->flush();
+  EXPECT_EQ(reopened()["downloaded"], json({{"x", 1}}));
+}
+
+TEST_F(LocalStoreTest, ReplacingTheKeyDetachesTheHeldObject) {
+  struct Case {
+    const char* what;
+    std::function<void(LocalStore&)> replace;
+    json after;  // the store's "downloaded" afterwards (null: absent)
+  };
+  const Case cases[] = {
+      {"set", [](LocalStore& s) { s.set("downloaded", json::object()); }, json::object()},
+      {"set to null", [](LocalStore& s) { s.set("downloaded", nullptr); }, nullptr},
+      {"remove", [](LocalStore& s) { s.remove("downloaded"); }, nullptr},
+      {"clear", [](LocalStore& s) { s.clear(); }, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    LocalStore::closeAll();
+    fs::remove_all(LocalStore::directory());
+    auto store = LocalStore::open("vornzone");
+    auto held = store->object("downloaded");
+    held->set("a", record(1));
+    store->flush();
+
+    c.replace(*store);
+    EXPECT_FALSE(held->attached());
+    // The holder keeps a working object of its own.
+    EXPECT_EQ(held->get("a"), record(1));
+    held->set("b", record(2));
+    EXPECT_EQ(held->size(), 2u);
+    EXPECT_EQ(store->get("downloaded"), c.after);
+    auto fresh = store->object("downloaded");
+    EXPECT_NE(fresh, held);
+    EXPECT_TRUE(fresh->attached());
+    EXPECT_FALSE(fresh->has("b"));
+
+    store->flush();
+    EXPECT_EQ(reopened()["downloaded"], json::object()) << "the detached object's change never reaches the disk";
+  }
+}
+
+TEST_F(LocalStoreTest, CloseAllDetachesAndTheOldStoreRefusesToFlush) {
+  auto store = LocalStore::open("vornzone");
+  auto held = store->object("downloaded");
+  held->set("a", 1);
+  store->flush();
+  LocalStore::closeAll();
+  EXPECT_FALSE(held->attached());
+  EXPECT_THROW(store->flush(), StoreError);
+  EXPECT_NE(LocalStore::open("vornzone"), store);
+}
+
+TEST_F(LocalStoreTest, ReopenSeesExactlyTheFlushedContent) {
+  auto store = LocalStore::open("vornzone");
+  store->set("level", 3);
+  store->set("domain", "https://example.test/s1");
+  store->object("downloaded")->set("a", record(1));
+  store->flush();
+  const json flushed = store->snapshot();
+  auto onDisk = [&] {
+    std::string all;
+    for (auto& e : fs::directory_iterator(LocalStore::directory()))
+      all += e.path().filename().string() + ":" + vorn::test::readFile(e.path()) + "\n";
+    return all;
+  };
+  const std::string filesAfterFlush = onDisk();
+
+  // Unflushed changes of every kind stay in memory only.
+  store->set("level", 4);
+  store->remove("domain");
+  store->object("downloaded")->set("b", record(2));
+  store->object("downloaded")->erase("a");
+  store->set("comeback", true);
+  EXPECT_EQ(onDisk(), filesAfterFlush);
+  EXPECT_EQ(reopened(), flushed);
+}
+
+TEST_F(LocalStoreTest, FlushWithoutChangesWritesNothing) {
+  auto store = LocalStore::open("vornzone");
+  store->flush();
+  EXPECT_FALSE(fs::exists(LocalStore::directory())) << "an untouched store leaves no files";
+  store->set("a", 1);
+  store->flush();
+  auto written = store->bytesWritten();
+  store->flush();
+  EXPECT_EQ(store->bytesWritten(), written);
+}
+
+TEST_F(LocalStoreTest, FlushCostFollowsTheChangeNotTheStore) {
+  auto store = LocalStore::open("vornzone");
+  auto registry = store->object("downloaded");
+  for (int i = 0; i < 3000; ++i) registry->set("f" + std::to_string(i), record(i));
+  store->flush();
+  const auto storeBytes = fs::file_size(static_cast<JournalStore&>(*store).snapshotPath());
+  ASSERT_GT(storeBytes, 50000u);
+  for (int i = 3000; i < 3100; ++i) {
+    auto before = store->bytesWritten();
+    registry->set("f" + std::to_string(i), record(i));
+    store->flush();
+    EXPECT_LT(store->bytesWritten() - before, 100u) << "flush " << i;
+  }
+  EXPECT_EQ(reopened()["downloaded"].size(), 3100u);
+}
+
+// Random operations of every kind, through the store and through held
+// objects (attached or detached by later replacements), with flushes and
+// reopenings at random points: the reopened store is what the store held at
+// its last flush. Enough volume to compact several times on the way.
+TEST_F(LocalStoreTest, RandomChangesReopenAsTheirLastFlush) {
+  std::mt19937 rng(12345);
+  auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+  const std::string keys[] = {"downloaded", "level", "domain", "neededForLevelHash", "version"};
+  auto store = LocalStore::open("vornzone");
+  json flushed = store->snapshot();
+  std::vector<std::shared_ptr<StoreObject>> held;
+  const auto journal = static_cast<JournalStore&>(*store).journalPath();
+  std::uintmax_t lastJournalSize = 0;
+  int compactions = 0, reopenings = 0;
+  for (int step = 0; step < 50000; ++step) {
+    const std::string& key = keys[pick(5)];
+    std::string member = "m" + std::to_string(pick(60));
+    json value = {{"name", "lib/" + member + std::string(static_cast<std::size_t>(pick(40)), 'x') + ".bin"}};
+    auto& obj = held.empty() ? held.emplace_back() : held[static_cast<std::size_t>(pick(static_cast<int>(held.size())))];
+    switch (pick(14)) {
+      case 0:
+        store->set(key, pick(2) ? json(step) : value);
+        break;
+      case 1:
+        store->remove(key);
+        break;
+      case 2:
+        if (pick(30) == 0) store->clear();
+        break;
+      case 3:
+        if (held.size() < 8) held.push_back(store->object(key));
+        break;
+      case 4:
+        if (obj && pick(6) == 0) obj->clear();
+        break;
+      default:
+        if (obj) {
+          if (pick(3))
+            obj->set(member, value);
+          else
+            obj->erase(member);
+        }
+        break;
+    }
+    if (pick(4) == 0) {
+      store->flush();
+      flushed = store->snapshot();
+      auto size = fs::file_size(journal);
+      if (size < lastJournalSize) ++compactions;
+      lastJournalSize = size;
+    }
+    if (pick(1000) == 0) {
+      ASSERT_EQ(reopened(), flushed) << "step " << step;
+      store = LocalStore::open("vornzone");
+      held.clear();
+      ++reopenings;
+    }
+  }
+  EXPECT_EQ(reopened(), flushed);
+  EXPECT_GE(compactions, 2);
+  EXPECT_GE(reopenings, 5);
+}
+
+TEST_F(LocalStoreTest, ValuesKeepEveryByte) {
+  auto store = LocalStore::open("vornzone");
+  const std::string odd = std::string("bad \xff\xfe utf-8 \0 inside", 24);
+  const json values = {{"int", -9007199254740993LL},
+                       {"uint", 18446744073709551615ULL},
+                       {"float", 0.1},
+                       {"text", odd},
+                       {"nested", {{"a", {1, 2, {{"b", nullptr}}}}}},
+                       {"empty", json::object()},
+                       {"list", json::array()}};
+  store->set("values", values);
+  store->object("downloaded")->set(odd, odd);
+  store->flush();
+  auto back = reopened();
+  EXPECT_EQ(back["values"], values);
+  EXPECT_EQ(back["downloaded"][odd], odd);
+}
+
+TEST_F(LocalStoreTest, ValuesTooDeepToReadBackAreRefused) {
+  auto nest = [](std::size_t depth) {
+    json v = 1;
+    for (std::size_t i = 1; i < depth; ++i) v = json::array({v});
+    return v;
+  };
+  auto store = LocalStore::open("vornzone");
+  store->set("deep", nest(LocalStore::maxValueDepth));
+  EXPECT_THROW(store->set("deeper", nest(LocalStore::maxValueDepth + 1)), StoreError);
+  auto obj = store->object("obj");
+  obj->set("deep", nest(LocalStore::maxValueDepth - 1));
+  EXPECT_THROW(obj->set("deeper", nest(LocalStore::maxValueDepth)), StoreError);
+  store->flush();
+  auto back = reopened();
+  EXPECT_EQ(back["deep"], nest(LocalStore::maxValueDepth));
+  EXPECT_EQ(back["obj"]["deep"], nest(LocalStore::maxValueDepth - 1));
+  EXPECT_FALSE(back.contains("deeper"));
+  EXPECT_FALSE(back["obj"].contains("deeper"));
+}
+
+}  // namespace
