@@ -1,0 +1,267 @@
+#include "resources/ResourceMapReader.h"
+
+#include <simdjson.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "resources/ResourceConfig.h"
+
+namespace vorn::resources {
+
+namespace od = simdjson::ondemand;
+using simdjson::error_code;
+
+namespace {
+
+// Containers nest at most this deep, the top-level object being depth 1.
+// The on-demand parser keeps per-depth state up to its own limit of 1024
+// and must never be walked past it.
+constexpr int kMaxDepth = 1000;
+constexpr double kMaxSize = 4294967295.0;
+
+#define VORN_TRY(expr)                                \
+  do {                                                \
+    if (const error_code e_ = (expr); e_) return e_; \
+  } while (0)
+
+// Members the launcher ignores still have to be valid JSON. The on-demand
+// parser checks only what is read, so everything is read.
+error_code checkValue(od::value value, int depth) {
+  od::json_type type;
+  VORN_TRY(value.type().get(type));
+  switch (type) {
+    case od::json_type::object: {
+      if (depth + 1 > kMaxDepth) return simdjson::DEPTH_ERROR;
+      od::object object;
+      VORN_TRY(value.get_object().get(object));
+      for (auto field : object) {
+        std::string_view key;
+        VORN_TRY(field.unescaped_key().get(key));
+        od::value member;
+        VORN_TRY(field.value().get(member));
+        VORN_TRY(checkValue(member, depth + 1));
+      }
+      return simdjson::SUCCESS;
+    }
+    case od::json_type::array: {
+      if (depth + 1 > kMaxDepth) return simdjson::DEPTH_ERROR;
+      od::array array;
+      VORN_TRY(value.get_array().get(array));
+      for (auto element : array) {
+        od::value item;
+        VORN_TRY(element.get(item));
+        VORN_TRY(checkValue(item, depth + 1));
+      }
+      return simdjson::SUCCESS;
+    }
+    case od::json_type::number: {
+      // As a double, so that integers beyond 64 bits, valid JSON, pass.
+      double d;
+      return value.get_double().get(d);
+    }
+    case od::json_type::string: {
+      std::string_view s;
+      return value.get_string().get(s);
+    }
+    case od::json_type::boolean: {
+      bool b;
+      return value.get_bool().get(b);
+    }
+    case od::json_type::null: {
+      bool isNull = false;
+      VORN_TRY(value.is_null().get(isNull));
+      return isNull ? simdjson::SUCCESS : simdjson::INCORRECT_TYPE;
+    }
+  }
+  return simdjson::INCORRECT_TYPE;
+}
+
+class EntryDecoder {
+ public:
+  EntryDecoder(ResourceTable::Builder& builder, ResourceMapReport& report) : builder_(builder), report_(report) {}
+
+  error_code decode(std::string_view key, od::value value) {
+    od::json_type type;
+    VORN_TRY(value.type().get(type));
+    if (type != od::json_type::object) {
+      VORN_TRY(checkValue(value, 1));
+      return skip(key, "entry is not an object");
+    }
+    od::object object;
+    VORN_TRY(value.get_object().get(object));
+    enum class Name { Missing, NotText, Text } nameState = Name::Missing;
+    enum class Size { Absent, Good, Bad } sizeState = Size::Absent;
+    std::string_view name;
+    std::uint32_t size = 0;
+    for (auto field : object) {
+      // Compare the raw key first: the two members that matter are almost
+      // never written with escapes, and this saves unescaping them.
+      od::raw_json_string raw;
+      VORN_TRY(field.key().get(raw));
+      std::string_view memberKey;
+      if (raw.unsafe_is_equal("name")) {
+        memberKey = "name";
+      } else if (raw.unsafe_is_equal("size")) {
+        memberKey = "size";
+      } else {
+        VORN_TRY(field.unescaped_key().get(memberKey));
+      }
+      od::value member;
+      VORN_TRY(field.value().get(member));
+      // A repeated member: the last one counts, as when decoding to a tree.
+      if (memberKey == "name") {
+        od::json_type t;
+        VORN_TRY(member.type().get(t));
+        if (t == od::json_type::string) {
+          VORN_TRY(member.get_string().get(name));
+          nameState = Name::Text;
+        } else {
+          VORN_TRY(checkValue(member, 2));
+          nameState = Name::NotText;
+        }
+      } else if (memberKey == "size") {
+        od::json_type t;
+        VORN_TRY(member.type().get(t));
+        if (t == od::json_type::number) {
+          double d;
+          VORN_TRY(member.get_double().get(d));
+          if (d >= 0 && d <= kMaxSize && std::floor(d) == d) {
+            size = static_cast<std::uint32_t>(d);
+            sizeState = Size::Good;
+          } else {
+            sizeState = Size::Bad;
+          }
+        } else if (t == od::json_type::null) {
+          VORN_TRY(checkValue(member, 2));
+          sizeState = Size::Absent;
+        } else {
+          VORN_TRY(checkValue(member, 2));
+          sizeState = Size::Bad;
+        }
+      } else {
+        VORN_TRY(checkValue(member, 2));
+      }
+    }
+    switch (nameState) {
+      case Name::Missing:
+        return skip(key, "\"name\" is missing");
+      case Name::NotText:
+        return skip(key, "\"name\" is not a text");
+      case Name::Text:
+        if (name.empty()) return skip(key, "\"name\" is empty");
+        break;
+    }
+    if (sizeState == Size::Bad) {
+      ++report_.sizeReplaced;
+      note(key, "\"size\" is not a whole number from 0 to 4294967295; 0 is kept");
+      size = 0;
+    }
+    builder_.add(key, name, size);
+    return simdjson::SUCCESS;
+  }
+
+ private:
+  error_code skip(std::string_view key, const char* reason) {
+    // Still recorded: a repeated name's last member decides, even when it is
+    // the one that is no entry.
+    builder_.drop(key);
+    ++report_.skippedEntries;
+    note(key, reason);
+    return simdjson::SUCCESS;
+  }
+  void note(std::string_view key, const char* reason) {
+    if (report_.samples.size() < ResourceMapReport::kMaxSamples) report_.samples.push_back({std::string(key), reason});
+  }
+
+  ResourceTable::Builder& builder_;
+  ResourceMapReport& report_;
+};
+
+}  // namespace
+
+struct ResourceMapReader::Impl {
+  od::parser parser;
+  std::unique_ptr<char[]> buffer;
+  std::size_t capacity = 0;
+
+  // simdjson reads up to SIMDJSON_PADDING bytes past the end of the text.
+  const char* padded(std::string_view json) {
+    const std::size_t need = json.size() + simdjson::SIMDJSON_PADDING;
+    if (need > capacity) {
+      buffer = std::make_unique_for_overwrite<char[]>(need);
+      capacity = need;
+    }
+    if (!json.empty()) std::memcpy(buffer.get(), json.data(), json.size());
+    std::memset(buffer.get() + json.size(), 0, simdjson::SIMDJSON_PADDING);
+    return buffer.get();
+  }
+
+  error_code decode(std::string_view json, ResourceTable::Builder& builder, ResourceMapReport& report, bool& notObject) {
+    const char* text = padded(json);
+    od::document doc;
+    VORN_TRY(parser.iterate(text, json.size(), capacity).get(doc));
+    od::json_type type;
+    VORN_TRY(doc.type().get(type));
+    if (type != od::json_type::object) {
+      notObject = true;
+      return simdjson::INCORRECT_TYPE;
+    }
+    od::object top;
+    VORN_TRY(doc.get_object().get(top));
+    EntryDecoder entries(builder, report);
+    for (auto field : top) {
+      std::string_view key;
+      VORN_TRY(field.unescaped_key().get(key));
+      od::value value;
+      VORN_TRY(field.value().get(value));
+      VORN_TRY(entries.decode(key, value));
+    }
+    // Anything after the object makes the document invalid.
+    const char* rest = nullptr;
+    if (doc.current_location().get(rest) == simdjson::SUCCESS) return simdjson::TRAILING_CONTENT;
+    return simdjson::SUCCESS;
+  }
+};
+
+#undef VORN_TRY
+
+ResourceMapReader::ResourceMapReader() : impl_(std::make_unique<Impl>()) {}
+ResourceMapReader::~ResourceMapReader() = default;
+ResourceMapReader::ResourceMapReader(ResourceMapReader&&) noexcept = default;
+ResourceMapReader& ResourceMapReader::operator=(ResourceMapReader&&) noexcept = default;
+
+ResourceTable ResourceMapReader::read(std::string_view json, ResourceMapReport* report) {
+  ResourceMapReport local;
+  ResourceMapReport& out = report ? *report : local;
+  out = {};
+  ResourceTable::Builder builder(json.size());
+  // A typical entry takes about 80 bytes of JSON.
+  builder.reserve(json.size() / 64);
+  bool notObject = false;
+  const error_code err = impl_->decode(json, builder, out, notObject);
+  if (err == simdjson::SUCCESS) return std::move(builder).build();
+
+  // Failures are rare and their message matters more than speed: a full
+  // tree parse tells a document that is not JSON at all from one whose top
+  // level is merely not an object.
+  out = {};
+  simdjson::dom::parser tree;
+  simdjson::dom::element root;
+  const error_code treeErr = tree.parse(json.data(), json.size(), true).get(root);
+  if (treeErr) throw ResourceMapError(std::string("resource map is not valid JSON: ") + simdjson::error_message(treeErr));
+  if (notObject || !root.is_object()) throw ResourceMapError("resource map is not a JSON object");
+  if (err == simdjson::DEPTH_ERROR) throw ResourceMapError("resource map nests deeper than 1000 levels");
+  throw ResourceMapError(std::string("resource map is not valid JSON: ") + simdjson::error_message(err));
+}
+
+ResourceTable prepareTable(std::string_view json, ResourceConfig& config, std::int32_t level,
+                           ResourceMapReport* report) {
+  ResourceMapReader reader;
+  ResourceTable table = reader.read(json, report);
+  config.extendDownloadDirs(level);
+  table.classify(config);
+  return table;
+}
+
+}  // namespace vorn::resources

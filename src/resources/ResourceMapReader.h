@@ -1,0 +1,77 @@
+#pragma once
+// Decodes the resource map ("rewriterMobile.js": one JSON object, logical
+// name -> {"name": stored name, "size": bytes}) straight into a
+// ResourceTable, without building a JSON tree first.
+//
+// What an entry must have:
+//   - its value is an object with a non-empty text "name" (the stored name);
+//     without one the entry has no address and is left out;
+//   - "size", when present and not null, is a whole number from 0 to
+//     4294967295; any other size is recorded as 0 (nothing relies on it)
+//     and reported;
+//   - other members ("sha256" and the like) are ignored, though they must be
+//     valid JSON like the rest of the document.
+// Left-out entries and replaced sizes are counted in the report and the
+// first few are named, so the caller can log them; the rest of the map is
+// usable. A document that is not valid JSON, or whose top level is not an
+// object, throws ResourceMapError and yields nothing. A repeated logical
+// name keeps its first place and takes its last member, even when that one
+// is left out.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "resources/ResourceTable.h"
+
+namespace vorn::resources {
+
+class ResourceConfig;
+
+class ResourceMapError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+struct ResourceMapProblem {
+  std::string key;     // the logical name
+  std::string reason;  // e.g. "\"name\" is missing"
+};
+
+struct ResourceMapReport {
+  static constexpr std::size_t kMaxSamples = 16;
+  std::size_t skippedEntries = 0;  // left out: no usable stored name
+  std::size_t sizeReplaced = 0;    // kept with size 0
+  std::vector<ResourceMapProblem> samples;  // the first kMaxSamples problems
+  bool clean() const { return skippedEntries == 0 && sizeReplaced == 0; }
+};
+
+class ResourceMapReader {
+ public:
+  ResourceMapReader();
+  ~ResourceMapReader();
+  ResourceMapReader(ResourceMapReader&&) noexcept;
+  ResourceMapReader& operator=(ResourceMapReader&&) noexcept;
+
+  // Throws ResourceMapError. The reader keeps its buffers between calls, so
+  // a reader kept for repeated reads does not allocate them again; a reader
+  // used once frees them with itself.
+  ResourceTable read(std::string_view json, ResourceMapReport* report = nullptr);
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+// The whole preparation of a resource map for a player's level: decode,
+// extend config.downloadDirs for the level (only once decoding succeeded,
+// and changing the shared lists for good), classify every entry. Throws
+// ResourceMapError, leaving the lists unchanged.
+ResourceTable prepareTable(std::string_view json, ResourceConfig& config, std::int32_t level,
+                           ResourceMapReport* report = nullptr);
+
+}  // namespace vorn::resources

@@ -1,0 +1,103 @@
+#pragma once
+// The entries of a resource map: ResourceProperty records in the order they
+// were added, found by logical name through an open-addressing index, with
+// all their text in one arena the table owns.
+//
+// A table is built by ResourceMapReader (from the map's JSON) or by a
+// Builder, and then classified once against the resource lists:
+//
+//   ResourceMapReader reader;
+//   ResourceTable table = reader.read(bytes);   // throws ResourceMapError
+//   config.extendDownloadDirs(level);
+//   table.classify(config);
+//
+// prepareTable() in ResourceMapReader.h does the three steps at once.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "resources/ResourceProperty.h"
+
+namespace vorn::resources {
+
+class ResourceConfig;
+
+class ResourceTable {
+ public:
+  class Builder;
+
+  ResourceTable() = default;
+  ResourceTable(ResourceTable&&) noexcept = default;
+  ResourceTable& operator=(ResourceTable&&) noexcept = default;
+  // Entries point into the arena; a copy would have to rebuild them all, and
+  // nothing needs one.
+  ResourceTable(const ResourceTable&) = delete;
+  ResourceTable& operator=(const ResourceTable&) = delete;
+
+  std::size_t size() const { return entries_.size(); }
+  bool empty() const { return entries_.empty(); }
+
+  // The entry of a logical name, or nullptr.
+  const ResourceProperty* find(std::string_view key) const;
+  bool contains(std::string_view key) const { return find(key) != nullptr; }
+
+  // Every entry in the order of creation.
+  std::span<const ResourceProperty> list() const { return entries_; }
+
+  // Sets the placement and download flags of every entry from the lists:
+  // placement by the first of serverDirs, appDirs, appStorageDirs that
+  // matches (pathInServer, pathInApp, pathInStorage; none when none
+  // matches), pathInPreload by preloadDirs and pathInGui by downloadDirs,
+  // independently of the placement. Flags set earlier are replaced.
+  void classify(const ResourceConfig& config);
+
+ private:
+  // Fixed-size blocks, so entries never move when more text arrives.
+  struct Arena {
+    std::vector<std::unique_ptr<char[]>> blocks;
+    char* cursor = nullptr;
+    std::size_t left = 0;
+    std::string_view keep(std::string_view text, std::size_t hint);
+  };
+
+  // dropped: per entry, whether it only stands for a dropped member; empty
+  // when nothing was dropped.
+  void buildIndex(std::vector<bool> dropped);
+  std::int64_t slotOf(std::string_view key, std::uint64_t hash) const;
+
+  Arena arena_;
+  std::vector<ResourceProperty> entries_;
+  // 0 is a free slot; otherwise the key hash's upper half and entry index + 1.
+  std::vector<std::uint64_t> slots_;
+  std::uint64_t slotMask_ = 0;
+};
+
+// Adds entries one by one. A logical name given again replaces the earlier
+// record's stored name and size but keeps its place in the list, as decoding
+// a JSON object with a repeated member does; the last word may also be that
+// the name is no entry at all (drop).
+class ResourceTable::Builder {
+ public:
+  // textHint: about how many bytes of text will be added (the size of the
+  // map's JSON is a bound), so the arena takes it in one block.
+  explicit Builder(std::size_t textHint = 0);
+
+  void reserve(std::size_t entries) { table_.entries_.reserve(entries); }
+  void add(std::string_view key, std::string_view md5Name, std::uint32_t size = 0);
+  // The name's member is not an entry: an earlier record of it is removed,
+  // a later add brings it back in the earlier place.
+  void drop(std::string_view key);
+
+  ResourceTable build() &&;
+
+ private:
+  ResourceTable table_;
+  std::vector<bool> dropped_;
+  std::size_t hint_;
+};
+
+}  // namespace vorn::resources
