@@ -1,6 +1,6 @@
 #include "resources/UpdateStats.h"
 
-#include "shell/Tracer.h"
+#include "commerce/stats/StatManager.h"
 
 namespace vorn::resources {
 
@@ -12,8 +12,7 @@ UpdateStats::Hook& hook() {
 }  // namespace
 
 void UpdateStats::send(const std::string& action) {
-  // Until the statistics facility is linked in, the action reaches the log.
-  shell::Tracer::add("statistics action " + action);
+  commerce::StatManager::createEvent(action);
   if (hook()) hook()(action);
 }
 
