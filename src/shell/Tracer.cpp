@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "platform/log/DebugConsole.h"
+#include "shell/TracerPanelView.h"
 
 namespace vorn::shell {
 
@@ -62,6 +63,11 @@ void Tracer::initWithPanel(std::unique_ptr<TracerPanel> p) {
   g_inited = true;
   panel() = std::move(p);
   toTop();
+}
+
+void Tracer::init(std::shared_ptr<platform::DisplayObjectContainer> container) {
+  if (g_inited || !container) return;
+  initWithPanel(TracerPanelView::create(std::move(container)));
 }
 
 std::string Tracer::stackText(const std::string& message) {

@@ -10,6 +10,10 @@
 
 #include "shell/TraceText.h"
 
+namespace vorn::platform {
+class DisplayObjectContainer;
+}
+
 namespace vorn::shell {
 
 // The on-screen side of the log, built on the display tree.
@@ -42,6 +46,9 @@ class Tracer {
   // Makes the panel; only the first call has an effect. The display tree's
   // panel is built by TracerPanelView::create (the display tree's side).
   static void initWithPanel(std::unique_ptr<TracerPanel> panel);
+  // Builds the on-screen panel (TracerPanelView) on the container; only the
+  // first call of init or initWithPanel has an effect.
+  static void init(std::shared_ptr<platform::DisplayObjectContainer> container);
 
   // The call stack at this point, headed by "Error: " + message; "null" when
   // the platform gives none.

@@ -1,10 +1,14 @@
-// Arbitrary bytes as store files. The first byte picks the files: the rest
-// as a snapshot, as a journal, or split in two (the next two bytes give the
-// snapshot's length); with the split, every fourth input also goes through
-// the real opener on disk, which must open what the loader recovered, accept
-// a change, flush and reopen with that change on top.
+// Arbitrary bytes as store files. The first byte m picks the files: the rest
+// as a snapshot (m % 3 == 0), as a journal (1), or split in two (2; the next
+// three bytes give the snapshot's length). With (m / 3) odd each file is first
+// framed here, as chunks of a two-byte length and a body, so that mutations
+// reach the record decoders behind the checksums. With the split and
+// (m / 6) % 4 == 0 the files also go through the real opener on disk, which
+// must open what the loader recovered, accept a change, flush and reopen with
+// that change on top.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -24,6 +28,19 @@ using vorn::platform::StoreImage;
 
 void check(bool ok) {
   if (!ok) __builtin_trap();
+}
+
+// Chunks of [u16 length][body] as framed records.
+std::string framed(std::string_view chunks) {
+  std::string out;
+  while (chunks.size() >= 2) {
+    std::size_t n = static_cast<unsigned char>(chunks[0]) | (static_cast<std::size_t>(static_cast<unsigned char>(chunks[1])) << 8);
+    chunks.remove_prefix(2);
+    n = std::min(n, chunks.size());
+    vorn::platform::StoreCodec::frame(out, chunks.substr(0, n));
+    chunks.remove_prefix(n);
+  }
+  return out;
 }
 
 void writeBytes(const fs::path& p, std::string_view bytes) {
@@ -87,9 +104,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       jour = &journal;
       break;
     default: {
-      if (in.size() < 2) return 0;
-      std::size_t split = static_cast<unsigned char>(in[0]) | (static_cast<std::size_t>(static_cast<unsigned char>(in[1])) << 8);
-      in.remove_prefix(2);
+      if (in.size() < 3) return 0;
+      std::size_t split = 0;
+      for (int i = 2; i >= 0; --i) split = (split << 8) | static_cast<unsigned char>(in[static_cast<std::size_t>(i)]);
+      in.remove_prefix(3);
       split = std::min(split, in.size());
       snapshot = in.substr(0, split);
       journal = in.substr(split);
@@ -98,10 +116,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       break;
     }
   }
+  std::string framedSnapshot, framedJournal;
+  if ((mode / 3) % 2 == 1) {
+    framedSnapshot = framed(snapshot);
+    framedJournal = framed(journal);
+    snapshot = framedSnapshot;
+    journal = framedJournal;
+  }
   StoreImage img = StoreImage::load(snap, jour);
   check(img.journalEnd <= journal.size());
   // Loading is a function of the bytes alone.
   check(same(asJson(StoreImage::load(snap, jour)), asJson(img)));
-  if (mode % 3 == 2 && (mode / 3) % 4 == 0) throughTheOpener(snapshot, journal, asJson(img));
+  if (mode % 3 == 2 && (mode / 6) % 4 == 0) throughTheOpener(snapshot, journal, asJson(img));
   return 0;
 }

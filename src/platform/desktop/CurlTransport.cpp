@@ -36,8 +36,10 @@ struct Job : std::enable_shared_from_this<Job> {
   CurlTransport::Impl* impl = nullptr;
   CURL* easy = nullptr;
   HttpTransferSink* sink = nullptr;  // null once ended or cancelled
+  std::vector<std::uint8_t>* body = nullptr;  // the sink's own buffer, if it offered one
+  std::size_t appended = 0;                   // bytes put in body, not reported yet
   std::string url;
-  std::string body;
+  std::string postBody;
   curl_slist* headers = nullptr;
   char errorBuffer[CURL_ERROR_SIZE] = {};
 
@@ -226,7 +228,13 @@ struct CurlTransport::Impl : std::enable_shared_from_this<CurlTransport::Impl> {
       curl_easy_getinfo(job->easy, CURLINFO_RESPONSE_CODE, &code);
       job->impl->headersEnded(*job, code);
     }
-    if (job->status >= 400 || bytes == 0) return bytes;
+    if (job->status >= 400 || bytes == 0 || !job->sink) return bytes;
+    if (job->body) {
+      job->body->insert(job->body->end(), reinterpret_cast<std::uint8_t*>(data), reinterpret_cast<std::uint8_t*>(data) + bytes);
+      job->appended += bytes;
+      job->impl->markDirty(*job);
+      return bytes;
+    }
     job->pending.emplace_back(reinterpret_cast<std::uint8_t*>(data), reinterpret_cast<std::uint8_t*>(data) + bytes);
     job->impl->markDirty(*job);
     return bytes;
@@ -238,6 +246,7 @@ struct CurlTransport::Impl : std::enable_shared_from_this<CurlTransport::Impl> {
     curl_off_t length = -1;
     if (curl_easy_getinfo(job.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) != CURLE_OK) length = -1;
     job.length = length;
+    if (job.sink && job.status < 400) job.body = job.sink->bodyBuffer(length);
     markDirty(job);
   }
 
@@ -290,6 +299,11 @@ struct CurlTransport::Impl : std::enable_shared_from_this<CurlTransport::Impl> {
       notify(job->sink, [&](HttpTransferSink& s) { s.transferOpen(job->status, job->length); });
       if (!job->sink) return;
     }
+    if (job->appended) {
+      std::size_t n = std::exchange(job->appended, 0);
+      notify(job->sink, [&](HttpTransferSink& s) { s.transferAppended(n); });
+      if (!job->sink) return;
+    }
     while (!job->pending.empty()) {
       auto block = std::move(job->pending.front());
       job->pending.pop_front();
@@ -311,6 +325,7 @@ struct CurlTransport::Impl : std::enable_shared_from_this<CurlTransport::Impl> {
     jobs.erase(job->easy);
     updateRefs();
     HttpTransferSink* sink = std::exchange(job->sink, nullptr);
+    job->body = nullptr;
     if (ok) {
       notify(sink, [](HttpTransferSink& s) { s.transferComplete(); });
       return;
@@ -337,6 +352,7 @@ struct CurlTransport::Impl : std::enable_shared_from_this<CurlTransport::Impl> {
   void cancel(const std::shared_ptr<Job>& job) {
     if (!job->sink) return;
     job->sink = nullptr;
+    job->body = nullptr;
     job->pending.clear();
     if (job->inMulti) {
       curl_multi_remove_handle(multi, job->easy);
@@ -387,14 +403,14 @@ struct CurlTransport::Impl : std::enable_shared_from_this<CurlTransport::Impl> {
     curl_easy_setopt(e, CURLOPT_FAILONERROR, 1L);
     curl_easy_setopt(e, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
     if (request.method == URLRequest::Method::Post) {
-      job->body = formEncode(request.form);
+      job->postBody = formEncode(request.form);
       // "Expect:" with no value removes the header curl would add for
       // larger bodies; the request carries nothing we did not ask for.
       job->headers = curl_slist_append(nullptr, "Expect:");
       curl_easy_setopt(e, CURLOPT_HTTPHEADER, job->headers);
       curl_easy_setopt(e, CURLOPT_POST, 1L);
-      curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(job->body.size()));
-      curl_easy_setopt(e, CURLOPT_POSTFIELDS, job->body.c_str());
+      curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(job->postBody.size()));
+      curl_easy_setopt(e, CURLOPT_POSTFIELDS, job->postBody.c_str());
     }
     if (curl_multi_add_handle(multi, e) != CURLM_OK) {
       failLater(job, CURLE_FAILED_INIT);

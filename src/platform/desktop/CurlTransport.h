@@ -15,6 +15,7 @@
 //   auto http = desktop::CurlTransport::installOn(loop);
 //   ... loop.run();
 //   http.reset();  // cancels what is still running, uninstalls
+// It must not be destroyed from inside one of its own notices.
 
 #include <cstddef>
 #include <memory>

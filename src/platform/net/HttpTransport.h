@@ -39,6 +39,18 @@ class HttpTransferSink {
   // The same notice with the bytes handed over as a whole block; sinks that
   // keep the bytes (URLStream) take the block instead of copying it.
   virtual void transferChunk(std::vector<std::uint8_t>&& chunk) { transferData(chunk.data(), chunk.size()); }
+  // A sink that keeps the whole body (URLLoader) may name the buffer it goes
+  // to; it is asked once, when the headers are in (contentLength as in
+  // transferOpen), before any byte of the body, and may reserve room but
+  // must not dispatch anything. A transport that uses it appends arriving
+  // bytes straight to it where it receives them and reports them with
+  // transferAppended(size) in place of transferData. Transports may ignore
+  // it; the buffer stays valid until the transfer ends or is cancelled.
+  virtual std::vector<std::uint8_t>* bodyBuffer(std::int64_t contentLength) {
+    (void)contentLength;
+    return nullptr;
+  }
+  virtual void transferAppended(std::size_t size) { (void)size; }
   virtual void transferComplete() = 0;
   virtual void transferError(HttpErrorKind kind, const std::string& text, int code) = 0;
 };

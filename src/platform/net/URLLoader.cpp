@@ -1,6 +1,9 @@
 #include "platform/net/URLLoader.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <cstdint>
 
 #include "platform/events/ErrorEvent.h"
 #include "platform/events/ProgressEvent.h"
@@ -12,6 +15,24 @@ namespace {
 // A declared length is a hint from the server, not a promise: never reserve
 // more than this up front because of it.
 constexpr std::int64_t kMaxReserve = std::int64_t(512) << 20;
+
+// Makes room for a body of the declared length. A large body lands in fresh
+// memory, and taking a fault per 4 kB page costs more than copying the bytes;
+// huge pages, where the system offers them on request, cut that to one
+// fault per 2 MB.
+void reserveFor(std::vector<std::uint8_t>& bytes, std::int64_t contentLength) {
+  if (contentLength <= 0 || bytes.capacity() >= static_cast<std::size_t>(contentLength)) return;
+  bytes.reserve(static_cast<std::size_t>(std::min(contentLength, kMaxReserve)));
+#ifdef MADV_HUGEPAGE
+  constexpr std::uintptr_t kHuge = std::uintptr_t(2) << 20;
+  auto begin = reinterpret_cast<std::uintptr_t>(bytes.data());
+  auto end = begin + bytes.capacity();
+  std::uintptr_t first = (begin + kHuge - 1) & ~(kHuge - 1);
+  std::uintptr_t last = end & ~(kHuge - 1);
+  if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+#endif
+}
+
 }  // namespace
 
 // Every notice leaves the loader's state consistent before it dispatches, and
@@ -24,14 +45,23 @@ class URLLoader::Sink final : public HttpTransferSink {
   void transferOpen(int status, std::int64_t contentLength) override {
     owner_.status_ = status;
     owner_.bytesTotal_ = contentLength;
-    if (contentLength > 0) owner_.data_.bytes().reserve(static_cast<std::size_t>(std::min(contentLength, kMaxReserve)));
+    reserveFor(owner_.data_.bytes(), contentLength);
     Event e(Event::OPEN);
     owner_.notify(e);
+  }
+
+  std::vector<std::uint8_t>* bodyBuffer(std::int64_t contentLength) override {
+    reserveFor(owner_.data_.bytes(), contentLength);
+    return &owner_.data_.bytes();
   }
 
   void transferData(const std::uint8_t* data, std::size_t size) override {
     auto& bytes = owner_.data_.bytes();
     bytes.insert(bytes.end(), data, data + size);
+    transferAppended(size);
+  }
+
+  void transferAppended(std::size_t size) override {
     owner_.bytesLoaded_ += size;
     ProgressEvent e(ProgressEvent::PROGRESS, static_cast<double>(owner_.bytesLoaded_),
                     static_cast<double>(std::max<std::int64_t>(owner_.bytesTotal_, 0)));

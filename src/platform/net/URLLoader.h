@@ -6,6 +6,7 @@
 // reports. Besides http(s) it loads "app-storage:/name" (below the storage
 // root) and "app:/name" (the packaged application directory) from files,
 // through the same reports; such names go through the path check.
+// "progress" carries bytesTotal 0 while the length is unknown.
 
 #include <cstdint>
 #include <memory>
@@ -28,7 +29,9 @@ class URLLoader : public EventDispatcher {
 
   DataFormat dataFormat = DataFormat::Text;
 
-  // Starts a load; a load under way is closed first.
+  // Starts a load; a load under way is closed first. Nothing is reported
+  // inside this call. An http(s) address needs an installed HttpTransport
+  // (std::logic_error otherwise); files do not.
   void load(const URLRequest& request);
   void close();
   bool loading() const;

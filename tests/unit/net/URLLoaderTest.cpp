@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -290,4 +291,41 @@ TEST_F(LocalLoadTest, ClosingALocalLoadBeforeItsTurnReportsNothing) {
   gone.reset();
   loop.drain();  // the read finishes for nobody
   EXPECT_TRUE(uncaught.empty());
+}
+
+// ---- the scripted transport itself ----------------------------------------
+
+TEST_F(URLLoaderTest, ScriptedAnswersAreChosenByHandlerQueueAddressPrefixThenFallback) {
+  http.setHandler([](const URLRequest& r) -> std::optional<Answer> {
+    if (r.method == URLRequest::Method::Post) return Answer::ok("handled " + std::to_string(r.form.size()));
+    return std::nullopt;
+  });
+  http.once("http://h/a", Answer::ok("queued"));
+  http.on("http://h/a", Answer::ok("exact"));
+  http.onPrefix("http://h/", Answer::ok("short prefix"));
+  http.onPrefix("http://h/version.xml?", Answer::ok("long prefix"));
+  struct Case {
+    URLRequest request;
+    std::string expected;
+  };
+  URLRequest post("http://h/a", URLRequest::Method::Post);
+  post.addField("file", "x").addField("file", "y");
+  const Case cases[] = {
+      {post, "handled 2"},
+      {URLRequest("http://h/a"), "queued"},
+      {URLRequest("http://h/a"), "exact"},
+      {URLRequest("http://h/version.xml?1767225600000"), "long prefix"},
+      {URLRequest("http://h/other"), "short prefix"},
+      {URLRequest("http://elsewhere/"), "ioError 404"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.request.url);
+    URLLoader loader(c.request);
+    NetRecorder r(loader);
+    loop.advance(0);
+    EXPECT_EQ(r.errors.empty() ? loader.text() : r.errors[0].type() + " " + std::to_string(r.errors[0].errorID),
+              c.expected);
+  }
+  EXPECT_EQ(http.count("http://h/a"), 3u);
+  EXPECT_EQ(http.requests().size(), 6u);
 }

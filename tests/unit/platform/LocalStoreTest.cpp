@@ -256,7 +256,8 @@ TEST_F(LocalStoreTest, RandomChangesReopenAsTheirLastFlush) {
 
 TEST_F(LocalStoreTest, ValuesKeepEveryByte) {
   auto store = LocalStore::open("vornzone");
-  const std::string odd = std::string("bad \xff\xfe utf-8 \0 inside", 24);
+  static const char kOdd[] = "bad \xff\xfe utf-8 \0 inside";
+  const std::string odd(kOdd, sizeof kOdd - 1);
   const json values = {{"int", -9007199254740993LL},
                        {"uint", 18446744073709551615ULL},
                        {"float", 0.1},
@@ -275,7 +276,11 @@ TEST_F(LocalStoreTest, ValuesKeepEveryByte) {
 TEST_F(LocalStoreTest, ValuesTooDeepToReadBackAreRefused) {
   auto nest = [](std::size_t depth) {
     json v = 1;
-    for (std::size_t i = 1; i < depth; ++i) v = json::array({v});
+    for (std::size_t i = 1; i < depth; ++i) {
+      json outer = json::array();
+      outer.push_back(std::move(v));
+      v = std::move(outer);
+    }
     return v;
   };
   auto store = LocalStore::open("vornzone");

@@ -1,0 +1,10 @@
+#include "platform/desktop/HeadlessPresenter.h"
+
+namespace vorn::platform::desktop {
+
+void HeadlessPresenter::writePng(const std::string& path) {
+  renderIfChanged();
+  frame().writePng(path);
+}
+
+}  // namespace vorn::platform::desktop

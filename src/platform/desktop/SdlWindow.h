@@ -1,0 +1,46 @@
+#pragma once
+// A desktop window that shows the stage's frames, one window pixel per
+// stage pixel, and turns the window's mouse, keyboard and text input into
+// the stage's input (keys through the presenter, so device keys also reach
+// the device-key handler). Events are read on every frame (the loop's
+// "enterFrame", before anything else runs in it). Drawing goes through the
+// window's own surface, so no graphics driver is needed (Xvfb is enough).
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/desktop/Presenter.h"
+
+namespace vorn::platform::desktop {
+
+class SdlWindow : public Presenter {
+ public:
+  struct Options {
+    std::string title = "VornZone";
+    bool resizable = true;
+  };
+
+  // Opens the window at the stage's size. Throws std::runtime_error with
+  // SDL's reason when there is no display or the window cannot be made.
+  explicit SdlWindow(std::shared_ptr<Stage> stage, Options options);
+  explicit SdlWindow(std::shared_ptr<Stage> stage) : SdlWindow(std::move(stage), Options()) {}
+  ~SdlWindow() override;
+
+  // Handles every pending window event now.
+  void pumpEvents();
+  // Called when the window is closed; by default the loop stops.
+  void setCloseHandler(std::function<void()> handler) { onClose_ = std::move(handler); }
+  std::uint32_t windowId() const;
+
+ protected:
+  void present(const Frame& frame) override;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+  std::function<void()> onClose_;
+  ListenerHandle pump_;
+};
+
+}  // namespace vorn::platform::desktop

@@ -1,0 +1,75 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/display/HtmlText.h"
+#include "platform/display/Utf8.h"
+
+using namespace vorn::platform;
+
+namespace {
+
+// "text|attr" per run, attr naming what differs from the base.
+std::vector<std::string> describe(const StyledText& st) {
+  std::vector<std::string> out;
+  for (const auto& r : st.runs) {
+    std::string d = codePointsToUtf8(st.text.substr(r.begin, r.end - r.begin)) + "|";
+    const TextFormat& f = r.format;
+    if (f.bold.value_or(false)) d += "b";
+    if (f.italic.value_or(false)) d += "i";
+    if (f.underline.value_or(false)) d += "u";
+    if (f.url && !f.url->empty()) d += "a(" + *f.url + "," + f.target.value_or("") + ")";
+    if (f.font != TextFormat::defaults().font) d += "face(" + f.font.value_or("") + ")";
+    if (f.size != TextFormat::defaults().size) d += "size(" + std::to_string(int(f.size.value_or(0))) + ")";
+    if (f.color != TextFormat::defaults().color) {
+      char c[16];
+      std::snprintf(c, sizeof c, "color(%06X)", unsigned(f.color.value_or(0)));
+      d += c;
+    }
+    if (f.align != TextFormat::defaults().align) d += "align(" + f.align.value_or("") + ")";
+    out.push_back(d);
+  }
+  return out;
+}
+
+}  // namespace
+
+TEST(HtmlText, TheLocaleSubset) {
+  struct Case {
+    const char* html;
+    std::vector<std::string> runs;
+  };
+  std::vector<Case> cases = {
+      {"plain", {"plain|"}},
+      {"I accept the <a href=\"event:rules\" target=\"_blank\"><u>rules</u></a>.",
+       {"I accept the |", "rules|ua(event:rules,_blank)", ".|"}},
+      {"<b>bold</b> and <B>upper</B>", {"bold|b", " and |", "upper|b"}},
+      {"<font face='Open Sans' size='18' color='#FF3300'>x</font>y", {"x|face(Open Sans)size(18)color(FF3300)", "y|"}},
+      {"<font size=\"+2\">big<font size='-4'>small</font></font>", {"big|size(14)", "small|size(10)"}},
+      {"one<br>two<br/>three", {"one\ntwo\nthree|"}},
+      {"&lt;b&gt; &amp; &#65;&#x42; &bogus; &", {"<b> & AB &bogus; &|"}},
+      {"<p align=\"center\">mid</p>after", {"mid|align(center)", "\nafter|"}},
+      {"unclosed <b>bold", {"unclosed |", "bold|b"}},
+      {"stray </b>close", {"stray close|"}},
+      {"<span class=x>kept</span> <unknown/>", {"kept |"}},
+      {"a < b and c<", {"a < b and c<|"}},
+      {"<font color=\"red\">named colours are ignored</font>", {"named colours are ignored|"}},
+      {"<b><i>both</b>rest</i>", {"both|bi", "rest|"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(describe(HtmlText::parse(c.html, TextFormat::defaults())), c.runs) << c.html;
+}
+
+TEST(HtmlText, WrittenMarkupReadsBackTheSame) {
+  auto st = HtmlText::parse("x <b>y &amp; z</b><br><a href=\"http://a/?q=1&amp;r=2\">link</a>", TextFormat::defaults());
+  auto again = HtmlText::parse(HtmlText::write(st), TextFormat::defaults());
+  EXPECT_EQ(again.text, st.text);
+  EXPECT_EQ(describe(again), describe(st));
+}
+
+TEST(Utf8, InvalidBytesBecomeReplacementCharacters) {
+  EXPECT_EQ(utf8ToCodePoints("a\xC3\xA9"), (std::u32string{U'a', 0xE9}));
+  EXPECT_EQ(utf8ToCodePoints("\xFF\xC3"), (std::u32string{0xFFFD, 0xFFFD}));
+  EXPECT_EQ(utf8ToCodePoints("\xC0\xAF"), (std::u32string{0xFFFD, 0xFFFD}));  // overlong
+  EXPECT_EQ(codePointsToUtf8(U"\u041F\U0001F600"), "\xD0\x9F\xF0\x9F\x98\x80");
+}
