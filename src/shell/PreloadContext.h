@@ -15,16 +15,15 @@
 
 namespace vorn::resources {
 class URLRewriter;
-class ResourceProperty;
+class ResourceTable;
 }  // namespace vorn::resources
 
 namespace vorn::shell {
 
 class PreloadContext {
  public:
-  // PLACEHOLDER until the resource map lands: the map's table, resource key
-  // to its placement record. Wire to the URL rewriter's own table type.
-  using ResourceHash = std::map<std::string, std::shared_ptr<resources::ResourceProperty>>;
+  // The resource map's table: logical name to its placement record.
+  using ResourceHash = resources::ResourceTable;
 
   // Fills the record from the packaged configuration document; the root
   // element's name plays no part, a missing element reads as empty text.
@@ -46,7 +45,7 @@ class PreloadContext {
 
   // Set by the resource-map stage.
   std::shared_ptr<resources::URLRewriter> urlRewriter;
-  std::shared_ptr<ResourceHash> hash;
+  std::shared_ptr<const ResourceHash> hash;
   int level = 0;
   std::string version = "v0";
 

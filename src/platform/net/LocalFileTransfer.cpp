@@ -20,7 +20,7 @@ namespace vorn::platform {
 
 namespace {
 
-enum class Root { None, Storage, Application };
+enum class Root { None, Storage, Cache, Application };
 
 bool startsWithNoCase(std::string_view text, std::string_view prefix) {
   if (text.size() < prefix.size()) return false;
@@ -33,6 +33,11 @@ Root rootOf(std::string_view url, std::string_view* rest) {
   if (startsWithNoCase(url, "app-storage:")) {
     *rest = url.substr(12);
     return Root::Storage;
+  }
+  // The cache directory, for a storage root kept there instead.
+  if (startsWithNoCase(url, "app-cache:")) {
+    *rest = url.substr(10);
+    return Root::Cache;
   }
   if (startsWithNoCase(url, "app:")) {
     *rest = url.substr(4);
@@ -131,7 +136,10 @@ std::unique_ptr<HttpTransfer> LocalFileTransfer::start(const URLRequest& request
   std::string refusal;
   try {
     std::string name = urlDecode(rest);
-    path = FileSystem::resolveBelow(root == Root::Storage ? FileSystem::storageRoot() : FileSystem::applicationDirectory(), name);
+    const auto base = root == Root::Storage ? FileSystem::storageRoot()
+                      : root == Root::Cache ? FileSystem::cacheDirectory()
+                                            : FileSystem::applicationDirectory();
+    path = FileSystem::resolveBelow(base, name);
   } catch (const std::exception& e) {
     refusal = e.what();
   }

@@ -1,6 +1,7 @@
 #pragma once
-// Loads of "app-storage:/name" (below the storage root) and "app:/name" (the
-// packaged application directory) through the same notices as HTTP: the file
+// Loads of "app-storage:/name" (below the storage root), "app-cache:/name"
+// (below the cache directory) and "app:/name" (the packaged application
+// directory) through the same notices as HTTP: the file
 // is read on the worker pool and reported on a later loop turn as open, one
 // block of data and completion, or as an I/O error for a missing file or a
 // name the path check refuses.

@@ -1,0 +1,24 @@
+#pragma once
+// An HTTP loader in byte mode that unpacks a gzip response before any other
+// listener sees it: its own completion listener runs first and replaces the
+// data with the unpacked content. A response without the gzip magic passes
+// unchanged. When unpacking fails (a damaged member, or a response too short
+// to hold the magic, an empty one included) the completion notice goes no
+// further and an "ioError" with the failure's text and code takes its place,
+// so every listener sees either unpacked data or an error.
+
+#include <optional>
+
+#include "platform/net/URLLoader.h"
+
+namespace vorn::resources {
+
+class CompressedURLLoader : public platform::URLLoader {
+ public:
+  explicit CompressedURLLoader(const std::optional<platform::URLRequest>& request = std::nullopt);
+
+ private:
+  void completeHandler(platform::Event& event);
+};
+
+}  // namespace vorn::resources

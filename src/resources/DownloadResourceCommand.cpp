@@ -1,0 +1,98 @@
+#include "resources/DownloadResourceCommand.h"
+
+#include "platform/events/ErrorEvent.h"
+#include "platform/fs/FileSystem.h"
+#include "platform/loop/Loop.h"
+#include "resources/CompressedURLLoader.h"
+#include "shell/Tracer.h"
+#include "toolkit/GUIConfig.h"
+
+namespace vorn::resources {
+
+using platform::FileSystem;
+
+std::shared_ptr<DownloadResourceCommand> DownloadResourceCommand::create(std::string path, std::string serverPath,
+                                                                         std::int32_t size) {
+  return std::shared_ptr<DownloadResourceCommand>(
+      new DownloadResourceCommand(std::move(path), std::move(serverPath), size));
+}
+
+DownloadResourceCommand::DownloadResourceCommand(std::string path, std::string serverPath, std::int32_t size)
+    : path_(std::move(path)), serverPath_(std::move(serverPath)), size_(size) {}
+
+std::filesystem::path DownloadResourceCommand::storageRoot() {
+  return toolkit::GUIConfig::useCacheDirectory ? FileSystem::cacheDirectory() : FileSystem::storageRoot();
+}
+
+std::string DownloadResourceCommand::requestUrl() const {
+  std::string url = serverPath_ + path_;
+  if (gz) url += ".gz";
+  if (uncache) url += "?time=" + std::to_string(platform::calendarTime());
+  return url;
+}
+
+void DownloadResourceCommand::execute() {
+  markRunning();
+  // The path is a stored name from the resource map, which comes from
+  // outside: it is checked before a byte is requested.
+  auto target = FileSystem::tryResolveBelow(storageRoot(), path_);
+  if (!target) {
+    shell::Tracer::add("DownloadResourceCommand.execute: refused the unsafe path", path_);
+    notifyFail("DownloadResourceCommand unsafe path \"" + path_ + "\": not a name below the storage root");
+    return;
+  }
+  target_ = *target;
+  if (!loader_) loader_ = gz ? std::make_shared<CompressedURLLoader>() : std::make_shared<platform::URLLoader>();
+  loader_->dataFormat = platform::URLLoader::DataFormat::Binary;
+  completeHandle_ = loader_->listen(platform::Event::COMPLETE, [this](platform::Event&) { completeHandler(); });
+  ioErrorHandle_ = loader_->listenTyped<platform::ErrorEvent>(
+      platform::ErrorEvent::IO_ERROR, [this](platform::ErrorEvent& e) { errorHandler(e); });
+  securityErrorHandle_ = loader_->listenTyped<platform::ErrorEvent>(
+      platform::ErrorEvent::SECURITY_ERROR, [this](platform::ErrorEvent& e) { errorHandler(e); });
+  try {
+    loader_->load(platform::URLRequest(requestUrl()));
+  } catch (const std::exception& e) {
+    finish();
+    notifyFail(std::string("DownloadResourceCommand ") + e.what());
+  }
+}
+
+void DownloadResourceCommand::finish() {
+  completeHandle_.reset();
+  ioErrorHandle_.reset();
+  securityErrorHandle_.reset();
+  // The loader may be the one dispatching this very notice; it goes on a
+  // later turn.
+  if (loader_) {
+    if (platform::Loop* loop = platform::Loop::currentOrNull()) loop->post([kept = loader_] {});
+    loader_.reset();
+  }
+}
+
+void DownloadResourceCommand::completeHandler() {
+  auto keep = shared_from_this();
+  std::string error;
+  try {
+    FileSystem::writeFileAtomic(target_, loader_->bytes().view());
+  } catch (const std::exception& e) {
+    error = e.what();
+  }
+  loader_->clearData();
+  finish();
+  if (!error.empty()) {
+    shell::Tracer::add("DownloadResourceCommand.completeHandler: the file was not written:", error);
+    notifyFail("DownloadResourceCommand " + error);
+    return;
+  }
+  notifyComplete();
+}
+
+void DownloadResourceCommand::errorHandler(const platform::ErrorEvent& event) {
+  auto keep = shared_from_this();
+  const std::string text = event.toString();
+  shell::Tracer::add("DownloadResourceCommand.loader_errorHandler:", text);
+  finish();
+  notifyFail("DownloadResourceCommand " + text);
+}
+
+}  // namespace vorn::resources

@@ -1,0 +1,72 @@
+#pragma once
+// Downloads one file from the server into the storage root under its path:
+// server path + path (+ ".gz" with gz, then "?time=" and the calendar time in
+// milliseconds with uncache). The storage root is the cache directory when
+// GUIConfig::useCacheDirectory is set, otherwise the application storage.
+//
+// The path is checked before anything is requested: a path that would leave
+// the storage root (an absolute name, "..", a backslash, a control
+// character) fails the command and nothing is written. The file is written
+// whole or not at all, so a failed load or write leaves an existing file of
+// that name as it was.
+//
+// Completes without a result once the file is written; fails with
+// "DownloadResourceCommand " and the error notice's text form otherwise.
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "platform/commands/AsyncCommand.h"
+#include "platform/events/EventDispatcher.h"
+#include "platform/net/URLLoader.h"
+
+namespace vorn::platform {
+class ErrorEvent;
+}
+
+namespace vorn::resources {
+
+class DownloadResourceCommand : public platform::AsyncCommand {
+ public:
+  static std::shared_ptr<DownloadResourceCommand> create(std::string path, std::string serverPath,
+                                                         std::int32_t size = 0);
+
+  std::string name;      // free for the caller: the logical name the download serves
+  bool gz = false;       // fetch the gzip variant and unpack it
+  bool uncache = false;  // add a cache-busting query
+
+  const std::string& path() const { return path_; }
+  const std::string& serverPath() const { return serverPath_; }
+  std::int32_t size() const { return size_; }
+  // The loader in use while the download runs. A loader set before execute()
+  // is used instead of a new one.
+  const std::shared_ptr<platform::URLLoader>& loader() const { return loader_; }
+  void setLoader(std::shared_ptr<platform::URLLoader> loader) { loader_ = std::move(loader); }
+  // The address execute() loads (a fresh time with uncache on every call).
+  std::string requestUrl() const;
+  // The storage root the file goes below, as execute() would choose it now.
+  static std::filesystem::path storageRoot();
+
+  void execute() override;
+
+ protected:
+  DownloadResourceCommand(std::string path, std::string serverPath, std::int32_t size);
+
+ private:
+  void completeHandler();
+  void errorHandler(const platform::ErrorEvent& event);
+  void finish();
+
+  std::string path_;
+  std::string serverPath_;
+  std::int32_t size_ = 0;
+  std::shared_ptr<platform::URLLoader> loader_;
+  std::filesystem::path target_;
+  platform::ListenerHandle completeHandle_;
+  platform::ListenerHandle ioErrorHandle_;
+  platform::ListenerHandle securityErrorHandle_;
+};
+
+}  // namespace vorn::resources

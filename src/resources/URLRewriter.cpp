@@ -1,0 +1,155 @@
+#include "resources/URLRewriter.h"
+
+#include <stdexcept>
+
+#include "platform/fs/FileSystem.h"
+#include "platform/store/LocalStore.h"
+#include "platform/values/Url.h"
+#include "resources/DownloadResourceCommand.h"
+#include "resources/PatternMatcher.h"
+#include "shell/Tracer.h"
+#include "toolkit/GUIConfig.h"
+
+namespace vorn::resources {
+
+namespace {
+
+constexpr const char* kStoreName = "vornzone";
+constexpr const char* kRegistryKey = "downloaded";
+// Names of unsafe storage entries written to the log at prepare(); beyond
+// this only their number.
+constexpr std::size_t kUnsafeNamesLogged = 8;
+
+std::optional<std::string>& fixedStoragePath() {
+  static std::optional<std::string> path;
+  return path;
+}
+
+const std::shared_ptr<const ResourceTable>& emptyTable() {
+  static const std::shared_ptr<const ResourceTable> table = std::make_shared<const ResourceTable>();
+  return table;
+}
+
+}  // namespace
+
+std::string URLRewriter::storagePathNow() {
+  return toolkit::GUIConfig::useCacheDirectory ? "app-cache:/" : "app-storage:/";
+}
+
+const std::string& URLRewriter::STORAGE_PATH() {
+  auto& path = fixedStoragePath();
+  if (!path) path = storagePathNow();
+  return *path;
+}
+
+void URLRewriter::resetStoragePathForTesting() { fixedStoragePath().reset(); }
+
+bool URLRewriter::isStorableName(std::string_view storedName) {
+  return platform::FileSystem::isSafeRelativeName(storedName);
+}
+
+std::shared_ptr<URLRewriter> URLRewriter::create(ResourceTable fullHash, std::string serverPath) {
+  return std::shared_ptr<URLRewriter>(new URLRewriter(std::move(fullHash), std::move(serverPath)));
+}
+
+std::shared_ptr<URLRewriter> URLRewriter::fromText(std::string_view json, std::string serverPath,
+                                                   ResourceMapReport* report) {
+  ResourceMapReader reader;
+  return create(reader.read(json, report), std::move(serverPath));
+}
+
+URLRewriter::URLRewriter(ResourceTable fullHash, std::string serverPath)
+    : _appStoragePath(storagePathNow()),
+      _serverPath(std::move(serverPath)),
+      full_(std::make_shared<ResourceTable>(std::move(fullHash))),
+      hash_(emptyTable()),
+      // The store's own live entry, made (not flushed) when missing, so what
+      // this rewriter records reaches disk with anyone's next flush.
+      registry_(platform::LocalStore::open(kStoreName)->object(kRegistryKey)) {}
+
+URLRewriter::~URLRewriter() = default;
+
+void URLRewriter::prepare(std::int32_t level) {
+  if (!CONFIG) throw std::logic_error("URLRewriter.prepare: URLRewriter::CONFIG is not set");
+  CONFIG->extendDownloadDirs(level);
+  full_->classify(*CONFIG);
+  hash_ = full_;
+  prepared_ = true;
+
+  std::size_t unsafe = 0;
+  for (const auto& entry : full_->list()) {
+    if (!entry.pathInStorage || isStorableName(entry.md5Name)) continue;
+    if (++unsafe <= kUnsafeNamesLogged)
+      shell::Tracer::add("URLRewriter.prepare: unsafe stored name, loaded from the server only: \"" +
+                         std::string(entry.key) + "\" -> \"" + std::string(entry.md5Name) + "\"");
+  }
+  if (unsafe > kUnsafeNamesLogged)
+    shell::Tracer::add("URLRewriter.prepare: " + std::to_string(unsafe) + " storage entries in all have unsafe stored names");
+}
+
+std::span<const ResourceProperty> URLRewriter::list() const { return hash_->list(); }
+
+const std::shared_ptr<const ResourceTable>& URLRewriter::hash() const { return hash_; }
+
+bool URLRewriter::downloaded(std::string_view name) const {
+  return registry_ && registry_->has(std::string(name));
+}
+
+std::string URLRewriter::getURLByName(const std::string& name) {
+  if (name.empty() || name.find(":/") != std::string::npos) {
+    shell::Tracer::add("Полный путь " + name);
+    return name;
+  }
+
+  if (const ResourceProperty* entry = hash_->find(name)) {
+    const std::string stored(entry->md5Name);
+    if (entry->pathInServer) return _serverPath + stored;
+    if (entry->pathInApp) return name;
+    if (entry->pathInStorage) {
+      // A stored name that cannot lie below the storage root is neither read
+      // from there nor downloaded into it.
+      if (!isStorableName(stored)) return _serverPath + stored;
+      if (downloaded(name)) return _appStoragePath + stored;
+      shell::Tracer::add(",\"" + name + "\"");
+      startDownload(name, stored);
+      return _serverPath + stored;
+    }
+    return _serverPath + stored;
+  }
+
+  if (name.find("/clan_icons/") != std::string::npos) {
+    if (auto server = platform::Url::tryParse(_serverPath); server && server->hasAuthority) {
+      platform::Url root = server->withPath(name.front() == '/' ? name : "/" + name);
+      root.query.reset();
+      root.fragment.reset();
+      const std::string url = root.toString();
+      shell::Tracer::add("Иконки кланов " + url);
+      return url;
+    }
+  }
+
+  shell::Tracer::add("Неучтёнка " + _serverPath + name);
+  if (CONFIG && PatternMatcher::matchesAny(name, CONFIG->appDirs)) return name;
+  return _serverPath + name;
+}
+
+void URLRewriter::startDownload(const std::string& name, const std::string& storedName) {
+  auto command = DownloadResourceCommand::create(storedName, _serverPath);
+  command->name = name;
+  DownloadResourceCommand* raw = command.get();
+  std::weak_ptr<URLRewriter> self = weak_from_this();
+  // The registry, not the rewriter, receives the record: the file is on
+  // disk whether or not this rewriter is still the current one.
+  auto registry = registry_;
+  command->onComplete([raw, self, registry, name](platform::CommandEvent&) {
+    registry->set(name, nlohmann::json{{"name", raw->path()}});
+    if (auto rewriter = self.lock()) rewriter->pending_.erase(raw);
+  });
+  command->onFail([raw, self](platform::CommandEvent&) {
+    if (auto rewriter = self.lock()) rewriter->pending_.erase(raw);
+  });
+  pending_.emplace(raw, command);
+  command->execute();
+}
+
+}  // namespace vorn::resources

@@ -1,0 +1,102 @@
+#pragma once
+// The resource map in use: from which address a logical name is loaded now.
+// The answer is an address on the game's server, a file an earlier download
+// left in the storage root, or the name itself for files that ship with the
+// application. One rewriter is current at a time (instance); the resource
+// map stage makes it, prepares it for the player's level and installs it as
+// the bundle manager's resolver.
+//
+// The downloaded registry is the store's live "downloaded" entry (a map from
+// logical name to {"name": stored name}), taken at construction: records
+// added here land in the store with its next flush by anyone, and a
+// rewriter keeps answering from the object it took even when the entry is
+// later replaced.
+//
+// Stored names come from outside. A storage entry whose stored name is not a
+// safe relative name (see FileSystem::resolveBelow) is never downloaded into
+// or read from the storage root; it is logged once when the map is prepared
+// and keeps resolving to the server.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "platform/bundles/URLResolver.h"
+#include "resources/LevelList.h"
+#include "resources/ResourceConfig.h"
+#include "resources/ResourceMapReader.h"
+#include "resources/ResourceTable.h"
+
+namespace vorn::platform {
+class StoreObject;
+}
+
+namespace vorn::resources {
+
+class DownloadResourceCommand;
+
+class URLRewriter : public platform::URLResolver, public std::enable_shared_from_this<URLRewriter> {
+ public:
+  // The pattern lists; the application controller sets a
+  // ResourceConfigAndroid before any rewriter is prepared.
+  static inline std::shared_ptr<ResourceConfig> CONFIG;
+  // The current rewriter, set by the resource map stage.
+  static inline std::shared_ptr<URLRewriter> instance;
+  // The storage root as an address prefix, fixed on first use:
+  // "app-cache:/" (the cache directory) when GUIConfig::useCacheDirectory
+  // is set, otherwise "app-storage:/".
+  static const std::string& STORAGE_PATH();
+  // The same rule, worked out now.
+  static std::string storagePathNow();
+
+  // fullHash: the decoded, not yet classified map; serverPath ends with "/".
+  static std::shared_ptr<URLRewriter> create(ResourceTable fullHash, std::string serverPath);
+  // Decodes the map's text first; throws ResourceMapError.
+  static std::shared_ptr<URLRewriter> fromText(std::string_view json, std::string serverPath,
+                                               ResourceMapReport* report = nullptr);
+  ~URLRewriter() override;
+
+  std::string _appStoragePath;
+  std::string _serverPath;
+  // The level list; the level list stage replaces it.
+  LevelList neededForLevelHash;
+
+  // Builds the entries for the player's level: extends CONFIG's download
+  // list (for good) and classifies every entry. Throws std::logic_error when
+  // CONFIG is not set.
+  void prepare(std::int32_t level);
+  bool prepared() const { return prepared_; }
+
+  std::string getURLByName(const std::string& name) override;
+  // True when the registry has the name.
+  bool downloaded(std::string_view name) const;
+
+  // The entries in order of creation; empty before prepare().
+  std::span<const ResourceProperty> list() const;
+  // The map of entries; empty before prepare().
+  const std::shared_ptr<const ResourceTable>& hash() const;
+  const std::shared_ptr<platform::StoreObject>& downloadedRegistry() const { return registry_; }
+
+  // A stored name that may go below the storage root.
+  static bool isStorableName(std::string_view storedName);
+  // On-demand downloads under way.
+  std::size_t pendingDownloads() const { return pending_.size(); }
+
+  // Tests only: STORAGE_PATH worked out again on its next use.
+  static void resetStoragePathForTesting();
+
+ private:
+  URLRewriter(ResourceTable fullHash, std::string serverPath);
+  void startDownload(const std::string& name, const std::string& storedName);
+
+  std::shared_ptr<ResourceTable> full_;
+  std::shared_ptr<const ResourceTable> hash_;
+  bool prepared_ = false;
+  std::shared_ptr<platform::StoreObject> registry_;
+  std::map<DownloadResourceCommand*, std::shared_ptr<DownloadResourceCommand>> pending_;
+};
+
+}  // namespace vorn::resources

@@ -1,0 +1,108 @@
+#include "resources/commands/LoadAndParseLevelRewriterCommand.h"
+
+#include <limits>
+
+#include "platform/events/ErrorEvent.h"
+#include "platform/log/DebugConsole.h"
+#include "platform/loop/Loop.h"
+#include "platform/store/LocalStore.h"
+#include "resources/LevelList.h"
+#include "resources/ResourceConfig.h"
+#include "resources/ResourceStats.h"
+#include "resources/StaticURLLoader.h"
+#include "resources/URLRewriter.h"
+#include "resources/commands/StageSupport.h"
+#include "shell/PreloadContext.h"
+#include "shell/Tracer.h"
+
+namespace vorn::resources {
+
+namespace {
+constexpr const char* kUrlKey = "levelRewriterUrl";
+constexpr const char* kListKey = "neededForLevelHash";
+}  // namespace
+
+std::shared_ptr<LoadAndParseLevelRewriterCommand> LoadAndParseLevelRewriterCommand::create(
+    std::shared_ptr<shell::PreloadContext> context, std::uint32_t level) {
+  return std::shared_ptr<LoadAndParseLevelRewriterCommand>(
+      new LoadAndParseLevelRewriterCommand(std::move(context), level));
+}
+
+LoadAndParseLevelRewriterCommand::LoadAndParseLevelRewriterCommand(std::shared_ptr<shell::PreloadContext> context,
+                                                                   std::uint32_t level)
+    : context_(std::move(context)), level_(level) {}
+
+std::string LoadAndParseLevelRewriterCommand::url() const {
+  // Every level above the signed range is simply a high level.
+  const auto level = static_cast<std::int32_t>(
+      std::min<std::uint32_t>(level_, static_cast<std::uint32_t>(std::numeric_limits<std::int32_t>::max())));
+  return StageSupport::serverPath(*context_) + ResourceConfig::levelListFile(level) + "?version=" +
+         context_->version;
+}
+
+void LoadAndParseLevelRewriterCommand::execute() {
+  markRunning();
+  url_ = url();
+  shell::Tracer::add("LoadAndParseLevelRewriterCommand.execute", level_, url_);
+  const auto rewriter = URLRewriter::instance;
+  if (!rewriter) {
+    shell::Tracer::add("LoadAndParseLevelRewriterCommand: no resource map to give the level list to");
+    notifyFail("LoadAndParseLevelRewriterCommand no resource map");
+    return;
+  }
+  const auto store = StageSupport::store();
+  const auto storedUrl = store->get(kUrlKey);
+  const auto storedList = store->get(kListKey);
+  // A stored list that is no object is no list at all: fetched again.
+  if (storedUrl.is_string() && storedUrl.get<std::string>() == url_ && storedList.is_object()) {
+    shell::Tracer::add("LoadAndParseLevelRewriterCommand allready loaded");
+    rewriter->neededForLevelHash = LevelList::fromJson(storedList);
+    notifyComplete(context_);
+    return;
+  }
+  loader_ = std::make_unique<StaticURLLoader>();
+  completeHandle_ = loader_->listen(platform::Event::COMPLETE, [this](platform::Event&) { loadCompleteHandler(); });
+  auto onError = [this](platform::ErrorEvent& e) { loadingErrorHandler(e); };
+  ioErrorHandle_ = loader_->listenTyped<platform::ErrorEvent>(platform::ErrorEvent::IO_ERROR, onError);
+  securityErrorHandle_ = loader_->listenTyped<platform::ErrorEvent>(platform::ErrorEvent::SECURITY_ERROR, onError);
+  loader_->load(url_);
+}
+
+void LoadAndParseLevelRewriterCommand::dropLoader() {
+  completeHandle_.reset();
+  ioErrorHandle_.reset();
+  securityErrorHandle_.reset();
+  if (!loader_) return;
+  // The loader is dispatching the notice that brought us here.
+  std::shared_ptr<StaticURLLoader> kept(std::move(loader_));
+  if (platform::Loop* loop = platform::Loop::currentOrNull()) loop->post([kept] {});
+}
+
+void LoadAndParseLevelRewriterCommand::loadCompleteHandler() {
+  auto keep = shared_from_this();
+  shell::Tracer::add("LoadAndParseLevelRewriterCommand.loadCompleteHandler(event)");
+  const auto decoded = LevelList::decode(loader_->data);
+  dropLoader();
+  if (!decoded) {
+    ResourceStats::send(ResourceStats::LEVEL_REWRITER_PARSE_ERROR);
+    notifyFail("");
+    return;
+  }
+  const auto store = StageSupport::store();
+  store->set(kUrlKey, url_);
+  store->set(kListKey, *decoded);
+  StageSupport::flush("LoadAndParseLevelRewriterCommand");
+  if (auto rewriter = URLRewriter::instance) rewriter->neededForLevelHash = LevelList::fromJson(*decoded);
+  notifyComplete(context_);
+}
+
+void LoadAndParseLevelRewriterCommand::loadingErrorHandler(const platform::ErrorEvent& event) {
+  auto keep = shared_from_this();
+  const std::string text = event.text;
+  dropLoader();
+  shell::Tracer::add("LoadAndParseLevelRewriterCommand.loadingErrorHandler" + text);
+  ResourceStats::send(ResourceStats::LEVEL_REWRITER_LOAD_ERROR);
+  notifyFail("LoadAndParseLevelRewriterCommand " + text);
+}
+
+}  // namespace vorn::resources

@@ -1,0 +1,140 @@
+#include "resources/commands/LoadAndParseLocaleCommand.h"
+
+#include "locale/Locale.h"
+#include "platform/events/ErrorEvent.h"
+#include "platform/log/DebugConsole.h"
+#include "platform/store/LocalStore.h"
+#include "resources/DownloadResourceCommand.h"
+#include "resources/ResourceStats.h"
+#include "resources/URLRewriter.h"
+#include "resources/commands/StageSupport.h"
+#include "shell/PreloadContext.h"
+#include "shell/Tracer.h"
+
+namespace vorn::resources {
+
+namespace {
+constexpr const char* kRegistryKey = "downloaded";
+
+std::shared_ptr<platform::StoreObject> registry() { return StageSupport::store()->object(kRegistryKey); }
+}  // namespace
+
+std::shared_ptr<LoadAndParseLocaleCommand> LoadAndParseLocaleCommand::create(
+    std::shared_ptr<shell::PreloadContext> context) {
+  return std::shared_ptr<LoadAndParseLocaleCommand>(new LoadAndParseLocaleCommand(std::move(context)));
+}
+
+LoadAndParseLocaleCommand::LoadAndParseLocaleCommand(std::shared_ptr<shell::PreloadContext> context)
+    : context_(std::move(context)) {}
+
+void LoadAndParseLocaleCommand::execute() {
+  markRunning();
+  shell::Tracer::add("LoadAndParseLocalCommand.execute()");
+  if (!context_->urlRewriter) {
+    shell::Tracer::add("urlRewriter not found in LoadAndParseLocalCommand");
+    notifyFail("urlRewriter not found in LoadAndParseLocalCommand");
+    return;
+  }
+  const auto records = registry();
+  const ResourceProperty* entry = context_->urlRewriter->hash()->find(LOCALE_NAME);
+  if (!entry) {
+    shell::Tracer::add("locale.js not found in urlRewriter");
+    notifyComplete();
+    return;
+  }
+  storedName_ = std::string(entry->md5Name);
+  if (!URLRewriter::isStorableName(storedName_)) {
+    shell::Tracer::add("locale.js has an unsafe stored name in urlRewriter, the built-in strings stay: \"" +
+                       storedName_ + "\"");
+    notifyComplete();
+    return;
+  }
+  const auto record = records->get(LOCALE_NAME);
+  if (record.is_object() && record.value("name", nlohmann::json()) == storedName_)
+    readLocal();
+  else
+    download();
+}
+
+void LoadAndParseLocaleCommand::download() {
+  platform::DebugConsole::write("LoadAndParseLocalCommand.download()");
+  download_ = DownloadResourceCommand::create(storedName_, context_->urlRewriter->_serverPath);
+  download_->name = LOCALE_NAME;
+  std::weak_ptr<LoadAndParseLocaleCommand> weak =
+      std::static_pointer_cast<LoadAndParseLocaleCommand>(shared_from_this());
+  download_->onComplete([weak](platform::CommandEvent&) {
+    auto me = weak.lock();
+    if (!me) return;
+    platform::DebugConsole::write("LoadAndParseLocalCommand.downloadCompleteHandler(event)");
+    me->download_.reset();
+    registry()->set(LOCALE_NAME, nlohmann::json{{"name", me->storedName_}});
+    StageSupport::flush("LoadAndParseLocalCommand");
+    ResourceStats::send(ResourceStats::LOCALE_DOWNLOADED);
+    me->readLocal();
+  });
+  download_->onFail([weak](platform::CommandEvent&) {
+    auto me = weak.lock();
+    if (!me) return;
+    platform::DebugConsole::write("LoadAndParseLocalCommand.downloadErrorHandler(event)");
+    me->download_.reset();
+    ResourceStats::send(ResourceStats::LOCALE_DOWNLOAD_ERROR);
+    me->notifyFail("locale.js not loaded from server");
+  });
+  download_->execute();
+}
+
+void LoadAndParseLocaleCommand::readLocal() {
+  dropLoader();
+  loader_ = std::make_shared<platform::URLLoader>();
+  loader_->dataFormat = platform::URLLoader::DataFormat::Text;
+  completeHandle_ = loader_->listen(platform::Event::COMPLETE, [this](platform::Event&) { localCompleteHandler(); });
+  auto onError = [this](platform::ErrorEvent& e) { localErrorHandler(e); };
+  ioErrorHandle_ = loader_->listenTyped<platform::ErrorEvent>(platform::ErrorEvent::IO_ERROR, onError);
+  securityErrorHandle_ = loader_->listenTyped<platform::ErrorEvent>(platform::ErrorEvent::SECURITY_ERROR, onError);
+  try {
+    loader_->load(platform::URLRequest(context_->urlRewriter->_appStoragePath + storedName_));
+  } catch (const std::exception& e) {
+    dropLoader();
+    notifyFail(e.what());
+  }
+}
+
+void LoadAndParseLocaleCommand::dropLoader() {
+  completeHandle_.reset();
+  ioErrorHandle_.reset();
+  securityErrorHandle_.reset();
+  StageSupport::retire(std::move(loader_));
+}
+
+void LoadAndParseLocaleCommand::localCompleteHandler() {
+  auto keep = shared_from_this();
+  platform::DebugConsole::write("LoadAndParseLocalCommand.loadCompleteHandler(event)");
+  const std::string text = loader_->text();
+  dropLoader();
+  try {
+    const auto merged = locale::Locale::mergeLocaleFile(text);
+    if (!merged.skippedKeys.empty())
+      shell::Tracer::add("LoadAndParseLocalCommand: " + std::to_string(merged.skippedKeys.size()) +
+                         " members of locale.js are not texts and were left out");
+  } catch (const std::exception& e) {
+    shell::Tracer::add("LoadAndParseLocalCommand.loadCompleteHandler: locale.js does not decode:", e.what());
+    // The record would otherwise send every later run to the same bytes.
+    registry()->erase(LOCALE_NAME);
+    StageSupport::flush("LoadAndParseLocalCommand");
+    ResourceStats::send(ResourceStats::LOCALE_PARSE_ERROR);
+    notifyFail(e.what());
+    return;
+  }
+  notifyComplete();
+  ResourceStats::send(ResourceStats::LOCALE_LOADED);
+}
+
+void LoadAndParseLocaleCommand::localErrorHandler(const platform::ErrorEvent& event) {
+  auto keep = shared_from_this();
+  platform::DebugConsole::write("LoadAndParseLocalCommand.loadingErrorHandler(event) " + event.toString());
+  dropLoader();
+  ResourceStats::send(ResourceStats::LOCALE_LOAD_ERROR);
+  notifyComplete();
+}
+
+}  // namespace vorn::resources

@@ -1,0 +1,61 @@
+#pragma once
+// Stage B's second step: the string file "locale.js". The stored name the
+// resource map gives it decides: when the downloaded registry already
+// records that name, the stored copy is read; otherwise the file is
+// downloaded (no cache-busting: a new stored name is a new file), recorded
+// and then read. The texts are merged into the string table.
+//
+// Completes without a result, also when the map has no "locale.js" or the
+// stored copy cannot be read (the built-in strings stay). Fails when the
+// context has no resource map, when the download fails ("locale.js not
+// loaded from server") or when the file does not decode; a file that does
+// not decode also loses its registry record, so the next run downloads it
+// afresh rather than failing on the same bytes. A stored name that could
+// not lie below the storage root is treated like a missing entry.
+
+#include <memory>
+#include <string>
+
+#include "platform/commands/AsyncCommand.h"
+#include "platform/net/URLLoader.h"
+
+namespace vorn::shell {
+class PreloadContext;
+}
+namespace vorn::platform {
+class ErrorEvent;
+}
+
+namespace vorn::resources {
+
+class DownloadResourceCommand;
+
+class LoadAndParseLocaleCommand : public platform::AsyncCommand {
+ public:
+  static constexpr const char* LOCALE_NAME = "locale.js";
+
+  static std::shared_ptr<LoadAndParseLocaleCommand> create(std::shared_ptr<shell::PreloadContext> context);
+
+  void execute() override;
+  const std::shared_ptr<shell::PreloadContext>& context() const { return context_; }
+
+ protected:
+  explicit LoadAndParseLocaleCommand(std::shared_ptr<shell::PreloadContext> context);
+
+ private:
+  void download();
+  void readLocal();
+  void localCompleteHandler();
+  void localErrorHandler(const platform::ErrorEvent& event);
+  void dropLoader();
+
+  std::shared_ptr<shell::PreloadContext> context_;
+  std::string storedName_;
+  std::shared_ptr<DownloadResourceCommand> download_;
+  std::shared_ptr<platform::URLLoader> loader_;
+  platform::ListenerHandle completeHandle_;
+  platform::ListenerHandle ioErrorHandle_;
+  platform::ListenerHandle securityErrorHandle_;
+};
+
+}  // namespace vorn::resources

@@ -1,0 +1,136 @@
+#include "resources/commands/LoadAndParseRewriterCommand.h"
+
+#include "platform/bundles/BundleManager.h"
+#include "platform/events/ErrorEvent.h"
+#include "platform/log/DebugConsole.h"
+#include "platform/store/LocalStore.h"
+#include "resources/DownloadResourceCommand.h"
+#include "resources/ResourceStats.h"
+#include "resources/URLRewriter.h"
+#include "resources/commands/StageSupport.h"
+#include "shell/PreloadContext.h"
+#include "shell/Tracer.h"
+
+namespace vorn::resources {
+
+namespace {
+constexpr const char* kVersionKey = "version";
+}
+
+std::shared_ptr<LoadAndParseRewriterCommand> LoadAndParseRewriterCommand::create(
+    std::shared_ptr<shell::PreloadContext> context) {
+  return std::shared_ptr<LoadAndParseRewriterCommand>(new LoadAndParseRewriterCommand(std::move(context)));
+}
+
+LoadAndParseRewriterCommand::LoadAndParseRewriterCommand(std::shared_ptr<shell::PreloadContext> context)
+    : context_(std::move(context)) {}
+
+void LoadAndParseRewriterCommand::execute() {
+  markRunning();
+  platform::DebugConsole::write("LoadAndParseRewriterCommand.execute()");
+  const auto stored = StageSupport::store()->get(kVersionKey);
+  if (stored.is_string() && stored.get<std::string>() == context_->version)
+    readLocal();
+  else
+    download();
+}
+
+void LoadAndParseRewriterCommand::download() {
+  platform::DebugConsole::write("LoadAndParseRewriterCommand.download()");
+  download_ = DownloadResourceCommand::create(FILE_NAME, StageSupport::serverPath(*context_));
+  download_->name = FILE_NAME;
+  download_->uncache = true;
+  auto self = std::static_pointer_cast<LoadAndParseRewriterCommand>(shared_from_this());
+  std::weak_ptr<LoadAndParseRewriterCommand> weak = self;
+  download_->onComplete([weak](platform::CommandEvent&) {
+    auto me = weak.lock();
+    if (!me) return;
+    platform::DebugConsole::write("LoadAndParseRewriterCommand.downloadCompleteHandler(event)");
+    me->download_.reset();
+    StageSupport::store()->set(kVersionKey, me->context_->version);
+    StageSupport::flush("LoadAndParseRewriterCommand");
+    ResourceStats::send(ResourceStats::REWRITER_DOWNLOADED);
+    me->readLocal();
+  });
+  download_->onFail([weak](platform::CommandEvent&) {
+    auto me = weak.lock();
+    if (!me) return;
+    platform::DebugConsole::write("LoadAndParseRewriterCommand.downloadErrorHandler(event)");
+    me->download_.reset();
+    ResourceStats::send(ResourceStats::REWRITER_DOWNLOAD_ERROR);
+    me->notifyFail("rewriterMobile.js not loaded from server");
+  });
+  download_->execute();
+}
+
+void LoadAndParseRewriterCommand::readLocal() {
+  dropLoader();
+  loader_ = std::make_shared<platform::URLLoader>();
+  loader_->dataFormat = platform::URLLoader::DataFormat::Text;
+  completeHandle_ = loader_->listen(platform::Event::COMPLETE, [this](platform::Event&) { localCompleteHandler(); });
+  auto onError = [this](platform::ErrorEvent& e) { localErrorHandler(e); };
+  ioErrorHandle_ = loader_->listenTyped<platform::ErrorEvent>(platform::ErrorEvent::IO_ERROR, onError);
+  securityErrorHandle_ = loader_->listenTyped<platform::ErrorEvent>(platform::ErrorEvent::SECURITY_ERROR, onError);
+  try {
+    loader_->load(platform::URLRequest(URLRewriter::STORAGE_PATH() + FILE_NAME));
+  } catch (const std::exception& e) {
+    dropLoader();
+    notifyFail(e.what());
+  }
+}
+
+void LoadAndParseRewriterCommand::dropLoader() {
+  completeHandle_.reset();
+  ioErrorHandle_.reset();
+  securityErrorHandle_.reset();
+  StageSupport::retire(std::move(loader_));
+}
+
+void LoadAndParseRewriterCommand::localCompleteHandler() {
+  auto keep = shared_from_this();
+  platform::DebugConsole::write("LoadAndParseRewriterCommand.loadCompleteHandler(event)");
+  const std::string text = loader_->text();
+  dropLoader();
+  std::shared_ptr<URLRewriter> rewriter;
+  try {
+    ResourceMapReport report;
+    rewriter = URLRewriter::fromText(text, StageSupport::serverPath(*context_), &report);
+    if (!report.clean()) {
+      shell::Tracer::add("LoadAndParseRewriterCommand: " + std::to_string(report.skippedEntries) +
+                         " entries left out, " + std::to_string(report.sizeReplaced) + " sizes read as 0");
+      for (const auto& p : report.samples) shell::Tracer::add("  \"" + p.key + "\": " + p.reason);
+    }
+    rewriter->prepare(context_->level);
+  } catch (const std::exception& e) {
+    shell::Tracer::add("LoadAndParseRewriterCommand.loadCompleteHandler: the resource map does not decode:", e.what());
+    // Otherwise the matching version would send every later run to the
+    // same damaged bytes.
+    StageSupport::store()->remove(kVersionKey);
+    StageSupport::flush("LoadAndParseRewriterCommand");
+    ResourceStats::send(ResourceStats::REWRITER_PARSE_ERROR);
+    notifyFail(e.what());
+    return;
+  }
+  // The context and the shared places get the map only once it is whole.
+  context_->urlRewriter = rewriter;
+  context_->hash = rewriter->hash();
+  URLRewriter::instance = rewriter;
+  platform::BundleManager::instance().setURLResolver(rewriter);
+  ResourceStats::send(ResourceStats::REWRITER_LOADED);
+  notifyComplete(context_);
+}
+
+void LoadAndParseRewriterCommand::localErrorHandler(const platform::ErrorEvent& event) {
+  auto keep = shared_from_this();
+  const std::string text = event.toString();
+  platform::DebugConsole::write("LoadAndParseRewriterCommand.loadingErrorHandler(event) " + text);
+  dropLoader();
+  if (++localReadFailures_ > MAX_LOCAL_READ_FAILURES) {
+    ResourceStats::send(ResourceStats::REWRITER_LOAD_ERROR);
+    notifyFail(text);
+    return;
+  }
+  download();
+}
+
+}  // namespace vorn::resources

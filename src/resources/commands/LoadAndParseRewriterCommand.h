@@ -1,0 +1,63 @@
+#pragma once
+// Stage B's first step: the resource map. The stored copy
+// ("rewriterMobile.js" in the storage root) is read when it was downloaded
+// for the context's version; otherwise, or when it cannot be read, it is
+// downloaded again (with a cache-busting query) and then read. The map
+// becomes the context's urlRewriter and hash, URLRewriter::instance and the
+// bundle manager's resolver.
+//
+// Completes with the context as its result. Fails when the download fails
+// ("rewriterMobile.js not loaded from server"), when the map does not decode
+// (the decoder's message), or on the fourth failed read of the stored copy.
+// A copy that does not decode also loses its "version" record, so the next
+// run of the stage downloads a fresh one instead of failing on the same
+// bytes again.
+
+#include <memory>
+#include <string>
+
+#include "platform/commands/AsyncCommand.h"
+#include "platform/net/URLLoader.h"
+
+namespace vorn::shell {
+class PreloadContext;
+}
+namespace vorn::platform {
+class ErrorEvent;
+}
+
+namespace vorn::resources {
+
+class DownloadResourceCommand;
+
+class LoadAndParseRewriterCommand : public platform::AsyncCommand {
+ public:
+  static constexpr const char* FILE_NAME = "rewriterMobile.js";
+  static constexpr int MAX_LOCAL_READ_FAILURES = 3;
+
+  static std::shared_ptr<LoadAndParseRewriterCommand> create(std::shared_ptr<shell::PreloadContext> context);
+
+  void execute() override;
+  const std::shared_ptr<shell::PreloadContext>& context() const { return context_; }
+  int localReadFailures() const { return localReadFailures_; }
+
+ protected:
+  explicit LoadAndParseRewriterCommand(std::shared_ptr<shell::PreloadContext> context);
+
+ private:
+  void download();
+  void readLocal();
+  void localCompleteHandler();
+  void localErrorHandler(const platform::ErrorEvent& event);
+  void dropLoader();
+
+  std::shared_ptr<shell::PreloadContext> context_;
+  std::shared_ptr<DownloadResourceCommand> download_;
+  std::shared_ptr<platform::URLLoader> loader_;
+  platform::ListenerHandle completeHandle_;
+  platform::ListenerHandle ioErrorHandle_;
+  platform::ListenerHandle securityErrorHandle_;
+  int localReadFailures_ = 0;
+};
+
+}  // namespace vorn::resources
