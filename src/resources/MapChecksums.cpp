@@ -1,7 +1,9 @@
 #include "resources/MapChecksums.h"
 
-#include <sodium.h>
+#include <openssl/evp.h>
 #include <simdjson.h>
+
+#include <stdexcept>
 
 namespace vorn::resources {
 
@@ -25,8 +27,12 @@ std::optional<MapChecksums::Digest> MapChecksums::parseHex(std::string_view hex)
 }
 
 MapChecksums::Digest MapChecksums::of(std::span<const std::uint8_t> bytes) {
+  // OpenSSL's digest uses the processor's SHA instructions where there are
+  // any: every downloaded byte passes through here, at network speed.
   Digest d{};
-  crypto_hash_sha256(d.data(), bytes.data(), bytes.size());
+  unsigned int n = 0;
+  if (EVP_Digest(bytes.data(), bytes.size(), d.data(), &n, EVP_sha256(), nullptr) != 1 || n != d.size())
+    throw std::runtime_error("SHA-256 is not available");
   return d;
 }
 
