@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -28,6 +29,7 @@ class DevServerProcess {
  public:
   DevServerProcess(const std::string& contentDir, const std::vector<std::string>& faults, const std::string& workDir)
       : stderrPath_(workDir + "/devserver.err"), requestLog_(workDir + "/requests.log") {
+    std::filesystem::create_directories(workDir);
     std::vector<std::string> args = {std::string(VORN_BIN_DIR) + "/vornzone-devserver", "--content", contentDir,
                                      "--request-log", requestLog_};
     for (const auto& f : faults) args.insert(args.end(), {"--fault", f});
