@@ -234,7 +234,7 @@ void DownloadTarResourcesCommand::download() {
   DebugConsole::write("DownloadTarResourcesCommand.download() " + std::to_string(total_) + " " +
                       std::to_string(groups.size() == 1 ? 1u : streamNum_));
 
-  writer_ = std::make_unique<StoredFileWriter>(storageRoot(), store_, registry);
+  writer_ = std::make_shared<StoredFileWriter>(storageRoot(), store_, registry);
   // The digests the map gives for the files asked for, read from the map
   // file the rewriter was built from.
   fs::path mapFile = storageRoot() / "rewriterMobile.js";
@@ -261,7 +261,10 @@ void DownloadTarResourcesCommand::download() {
   }
 
   sequence_ = std::make_shared<platform::SequenceCommand>();
-  sequenceComplete_ = sequence_->listen(CommandEvent::COMPLETE, [this](Event&) { endSuccessfully(); });
+  sequenceComplete_ = sequence_->listen(CommandEvent::COMPLETE, [this](Event&) {
+    sequenceDone_ = true;
+    endWhenSettled();
+  });
   sequenceFail_ = sequence_->listen(CommandEvent::FAIL, [this](Event&) { endWithError(); });
   for (auto& names : groups) {
     auto sub = std::make_shared<DownloadAndParseTarCommand>(bundle_, std::move(names));
@@ -282,15 +285,24 @@ void DownloadTarResourcesCommand::download() {
 void DownloadTarResourcesCommand::fileParsed(TarParserEvent& event) {
   if (finished_ || !event.file()) return;
   auto keep = shared_from_this();
-  TarFile& file = *event.file();
-  auto outcome = writer_->write(file, map_->find(file.name));
-  if (outcome != StoredFileWriter::Outcome::Recorded)
-    Tracer::add("DownloadTarResourcesCommand.fileParsed: " + file.name + " is not stored: " +
-                StoredFileWriter::describe(outcome));
+  const auto& file = event.file();
+  std::weak_ptr<bool> alive = alive_;
+  writer_->submit(file, map_->find(file->name), [this, alive, name = file->name](StoredFileWriter::Outcome o) {
+    if (!alive.expired()) fileStored(name, static_cast<int>(o));
+  });
+}
+
+void DownloadTarResourcesCommand::fileStored(const std::string& name, int outcome) {
+  auto o = static_cast<StoredFileWriter::Outcome>(outcome);
+  if (o != StoredFileWriter::Outcome::Recorded)
+    Tracer::add("DownloadTarResourcesCommand.fileParsed: " + name + " is not stored: " + StoredFileWriter::describe(o));
+  if (finished_) return;
+  auto keep = shared_from_this();
   // Every entry is accounted for, stored or not: the sub-download counted it
   // as arrived.
   ++loaded_;
   sendProgress();
+  endWhenSettled();
 }
 
 void DownloadTarResourcesCommand::subDownloadEnded(DownloadAndParseTarCommand* sub) {
@@ -305,7 +317,12 @@ void DownloadTarResourcesCommand::subDownloadEnded(DownloadAndParseTarCommand* s
   subs_.erase(it);
   if (finished_) return;
   sendProgress();
-  if (loaded_ >= total_) endSuccessfully();
+  endWhenSettled();
+}
+
+void DownloadTarResourcesCommand::endWhenSettled() {
+  if (finished_ || (writer_ && writer_->pending() > 0)) return;
+  if (loaded_ >= total_ || sequenceDone_) endSuccessfully();
 }
 
 void DownloadTarResourcesCommand::sendProgress() {

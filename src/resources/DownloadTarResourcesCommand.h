@@ -82,7 +82,10 @@ class DownloadTarResourcesCommand : public shell::AbstractPreloadContextCommand 
   void download();
   void fileParsed(TarParserEvent& event);
   void subDownloadEnded(DownloadAndParseTarCommand* sub);
+  void fileStored(const std::string& name, int outcome);
   void sendProgress();
+  // Ends once the download is over and no written file waits for its record.
+  void endWhenSettled();
   void endSuccessfully();
   void endWithError();
   void finish();
@@ -94,12 +97,13 @@ class DownloadTarResourcesCommand : public shell::AbstractPreloadContextCommand 
   std::uint32_t total_ = 1;
   bool finished_ = false;
   bool stopping_ = false;
+  bool sequenceDone_ = false;
   std::int32_t deletionsOutstanding_ = 0;
   std::int32_t deletionsTotal_ = 0;
 
   std::shared_ptr<platform::LocalStore> store_;
   std::shared_ptr<const ResourceTable> map_;
-  std::unique_ptr<StoredFileWriter> writer_;
+  std::shared_ptr<StoredFileWriter> writer_;
   std::shared_ptr<platform::AsyncCommand> levelCommand_;
   platform::ListenerHandle levelComplete_, levelFail_;
   std::shared_ptr<platform::SequenceCommand> sequence_;

@@ -195,13 +195,45 @@ TEST_F(UpdateTest, DownloadsWritesAndRecordsEveryMissingWantedFile) {
   EXPECT_EQ(saved["downloaded"]["lib/sounds/click.mp3"], (json{{"name", "lib/sounds/click.c3.mp3"}}));
   EXPECT_EQ(saved["domain"], kDomain);
 
-  EXPECT_EQ(progress, (std::vector<std::pair<int, int>>{{1, 5}, {2, 5}, {3, 5}, {4, 5}, {5, 5}, {5, 5}}));
+  // One step per file as it is recorded (and one more as the archive ends,
+  // with nothing left to count), never backwards, in counts of files.
+  std::set<int> steps;
+  for (std::size_t i = 0; i < progress.size(); ++i) {
+    EXPECT_EQ(progress[i].second, 5);
+    if (i) {
+      EXPECT_GE(progress[i].first, progress[i - 1].first);
+    }
+    steps.insert(progress[i].first);
+  }
+  EXPECT_EQ(steps, (std::set<int>{1, 2, 3, 4, 5}));
+  EXPECT_EQ(progress.size(), 6u);
+  EXPECT_EQ(progress.back(), (std::pair<int, int>{5, 5}));
   EXPECT_DOUBLE_EQ(c->progress(), 1.0);
   EXPECT_EQ(updateStats, Names{UpdateStats::TAR_LOADED});
   EXPECT_EQ(DownloadTarResourcesCommand::lastCompletedLevel, 8);
   for (const char* line : {"DownloadTarResourcesCommand.download() 5 1", "DownloadTarResourcesCommand.updateCompleteHandler",
                            "TimeOperation, name: deleteOldFiles", "TimeOperation, name: DownloadTarResourcesCommand"})
     EXPECT_TRUE(console.contains(line)) << line;
+}
+
+TEST_F(UpdateTest, TheUpdateEndsOnlyOnceEveryWrittenFileIsRecorded) {
+  installMap(true);
+  serveLevelList();
+  bundleOverride = Answer::ok(tarOf(kWanted));
+  loop.setHoldBackgroundWork(true);  // the disk is slow
+  auto c = make(8);
+  c->execute();
+  loop.advance(1000);
+  EXPECT_FALSE(c->finished()) << "the archive is over, the files are not on disk yet";
+  EXPECT_TRUE(registry().empty());
+  EXPECT_TRUE(progress.size() <= 1u);
+  loop.runBackgroundWork();
+  loop.setHoldBackgroundWork(false);
+  loop.advance(0);
+  EXPECT_TRUE(c->finished());
+  EXPECT_EQ(completions, 1);
+  EXPECT_EQ(registry().size(), kWanted.size());
+  for (const auto& n : kWanted) EXPECT_TRUE(storedWhole(n)) << n;
 }
 
 TEST_F(UpdateTest, ALevelAlreadyDoneInThisRunEndsAtOnceWithoutAnyRequest) {
@@ -461,6 +493,7 @@ TEST_F(UpdateTest, TheMoveToTheCacheRootDeletesTheOldCopiesThenDownloadsThere) {
   EXPECT_TRUE(bundleRequests.empty());
   EXPECT_TRUE(console.contains("4 delete "));
   loop.runBackgroundWork();
+  loop.setHoldBackgroundWork(false);
   loop.advance(1000);
   EXPECT_EQ(moving, (std::vector<std::pair<int, int>>{{3, 4}, {2, 4}, {1, 4}, {0, 4}}));
   for (const char* f : {"lib", "VornMobileClasses.a1.swf", "locale.q1.js", "rewriterMobile.js"})

@@ -160,6 +160,39 @@ TEST_F(StoredFilesTest, AFailedWriteRecordsNothing) {
   EXPECT_FALSE(registry->has("a.swf"));
 }
 
+TEST_F(StoredFilesTest, WritesWaitingForTheDiskAreBoundedAndRecordedOnlyOnceWritten) {
+  const std::size_t mb = 1 << 20;
+  const std::size_t fit = StoredFileWriter::MAX_PENDING_BYTES / mb;
+  std::vector<std::tuple<std::string, std::string, std::uint32_t>> rows;
+  for (std::size_t i = 0; i < fit + 4; ++i)
+    rows.emplace_back("f" + std::to_string(i), "lib/f" + std::to_string(i) + ".bin", static_cast<std::uint32_t>(mb));
+  auto map = table(rows);
+  auto registry = store->object("downloaded");
+  auto writer = std::make_shared<StoredFileWriter>(root, store, registry);
+  loop.setHoldBackgroundWork(true);
+  std::vector<std::string> done;
+  for (const auto& [key, stored, size] : rows) {
+    auto f = std::make_shared<TarFile>(key);
+    f->data = vorn::platform::ByteArray(std::vector<std::uint8_t>(size, 7));
+    writer->submit(f, map.find(key), [&done, k = key](StoredFileWriter::Outcome o) {
+      EXPECT_EQ(o, StoredFileWriter::Outcome::Recorded);
+      done.push_back(k);
+    });
+  }
+  // The pool holds what fits; the rest was written on the spot.
+  EXPECT_EQ(writer->pending(), fit);
+  EXPECT_EQ(done.size(), 4u);
+  EXPECT_EQ(registry->size(), 4u);
+  EXPECT_FALSE(fs::exists(root / "lib/f0.bin")) << "not written yet";
+  EXPECT_FALSE(registry->has("f0"));
+  writer.reset();  // the caller may go; the records are still made
+  loop.runBackgroundWork();
+  loop.drain();
+  EXPECT_EQ(done.size(), fit + 4);
+  EXPECT_EQ(reopenedRegistry().size(), fit + 4);
+  EXPECT_EQ(fs::file_size(root / "lib/f0.bin"), mb);
+}
+
 TEST(MapChecksums, TakesOnlyDigestsThatGoWithTheExpectedStoredName) {
   const std::string d1(64, 'a'), d2 = std::string(63, 'b') + "B";
   std::string text = json{{"a", {{"name", "a.1"}, {"sha256", d1}}},
