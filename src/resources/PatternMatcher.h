@@ -34,9 +34,11 @@ class PatternMatcher {
   // lists, are merged. Throws std::invalid_argument for more than kMaxLists.
   explicit PatternMatcher(std::span<const std::span<const std::string>> lists);
 
-  // The lists that match the name, as a bit set. Const and allocation-free,
-  // so one matcher may serve several threads.
+  // The lists that match the name, as a bit set. Const, so one matcher may
+  // serve several threads.
   std::uint32_t match(std::string_view name) const;
+  // match() of two names at once, which is faster than one after the other.
+  void matchTwo(std::string_view a, std::string_view b, std::uint32_t& foundA, std::uint32_t& foundB) const;
 
   std::size_t listCount() const { return listCount_; }
 
@@ -50,8 +52,33 @@ class PatternMatcher {
   static std::size_t characterLength(std::string_view text, std::size_t at);
 
  private:
-  // A node of a trie of the patterns whose literal runs are merged: entering
-  // a node (by one literal byte or by one character for a dot) first needs
+  // Most patterns begin with an ASCII character other than the dot. They
+  // are found by one Aho-Corasick automaton over their text up to the first
+  // dot, one table step per byte of the name; the rest of such a pattern
+  // (from its first dot on) is checked where that text ends.
+  struct Tail {
+    std::uint32_t lists;
+    std::uint32_t offset;  // in tailText_
+    std::uint32_t length;
+  };
+  struct Output {
+    std::uint32_t lists = 0;  // patterns complete when the state is reached
+    std::uint32_t tailBegin = 0;
+    std::uint32_t tailEnd = 0;
+  };
+  // Entry of next_: the offset of the target state's row times two, plus
+  // one when the target has an Output. The offset, not the state number,
+  // keeps a multiplication out of the step from byte to byte.
+  std::vector<std::uint32_t> next_;
+  std::array<std::uint8_t, 256> classOf_{};
+  std::uint32_t classCount_ = 1;
+  std::vector<Output> outputs_;  // by state
+  std::vector<Tail> tails_;
+  std::string tailText_;
+
+  // The other patterns (a leading dot, a non-ASCII first byte) are rare; a
+  // trie of them is walked from every character of the name. Entering a
+  // node (by one literal byte, or by one character for a dot) first needs
   // its run of literal bytes, then ends the patterns in accept, then
   // branches.
   struct Node {
@@ -63,16 +90,28 @@ class PatternMatcher {
     std::uint32_t edgeOffset = 0;
     std::uint32_t edgeCount = 0;
   };
+  struct Frame {
+    std::uint32_t node;
+    std::size_t pos;
+  };
+  std::uint32_t atOutput(const unsigned char* s, std::size_t n, std::size_t end, std::uint32_t row,
+                         std::uint32_t found) const;
+  // Goes on from byte `from` in automaton row `row`, then walks the trie.
+  std::uint32_t finish(std::string_view name, std::size_t from, std::uint32_t row, std::uint32_t found) const;
+  void buildAutomaton(const std::vector<std::pair<std::string, std::uint32_t>>& patterns);
+  void buildTrie(const std::vector<std::pair<std::string, std::uint32_t>>& patterns);
+  std::uint32_t walkTrie(std::string_view name, std::uint32_t found) const;
+  std::int32_t childOf(const Node& node, unsigned char c) const;
 
-  void walkFrom(std::string_view name, std::size_t at, std::uint32_t& found) const;
-
-  std::vector<Node> nodes_;                // nodes_[0] is the root
-  std::vector<unsigned char> edgeBytes_;   // per node, sorted
-  std::vector<std::uint32_t> edgeTargets_; // parallel to edgeBytes_
-  std::string runs_;                       // literal runs of all nodes
-  std::array<std::int32_t, 256> rootChild_{};  // root's literal children by byte
-  std::size_t listCount_ = 0;
+  std::vector<Node> nodes_;  // nodes_[0] is the root; empty without such patterns
+  std::vector<unsigned char> edgeBytes_;    // per node, sorted
+  std::vector<std::uint32_t> edgeTargets_;  // parallel to edgeBytes_
+  std::string runs_;
   std::size_t maxDepth_ = 0;
+
+  std::uint32_t always_ = 0;  // lists holding the empty pattern
+  std::uint32_t goal_ = 0;    // lists that hold any pattern
+  std::size_t listCount_ = 0;
 };
 
 }  // namespace vorn::resources

@@ -197,10 +197,10 @@ struct ResourceMapReader::Impl {
     return buffer.get();
   }
 
-  error_code decode(std::string_view json, ResourceTable::Builder& builder, ResourceMapReport& report, bool& notObject) {
-    const char* text = padded(json);
+  error_code decode(const char* text, std::size_t length, std::size_t space, ResourceTable::Builder& builder,
+                    ResourceMapReport& report, bool& notObject) {
     od::document doc;
-    VORN_TRY(parser.iterate(text, json.size(), capacity).get(doc));
+    VORN_TRY(parser.iterate(text, length, space).get(doc));
     od::json_type type;
     VORN_TRY(doc.type().get(type));
     if (type != od::json_type::object) {
@@ -232,14 +232,25 @@ ResourceMapReader::ResourceMapReader(ResourceMapReader&&) noexcept = default;
 ResourceMapReader& ResourceMapReader::operator=(ResourceMapReader&&) noexcept = default;
 
 ResourceTable ResourceMapReader::read(std::string_view json, ResourceMapReport* report) {
+  const char* padded = impl_->padded(json);
+  return finish(json, padded, impl_->capacity, report);
+}
+
+ResourceTable ResourceMapReader::readInPlace(std::string& json, ResourceMapReport* report) {
+  if (json.capacity() - json.size() < simdjson::SIMDJSON_PADDING) json.reserve(json.size() + simdjson::SIMDJSON_PADDING);
+  return finish(json, json.data(), json.capacity(), report);
+}
+
+ResourceTable ResourceMapReader::finish(std::string_view json, const char* padded, std::size_t capacity,
+                                        ResourceMapReport* report) {
   ResourceMapReport local;
   ResourceMapReport& out = report ? *report : local;
   out = {};
   ResourceTable::Builder builder(json.size());
-  // A typical entry takes about 80 bytes of JSON.
-  builder.reserve(json.size() / 64);
+  // A typical entry takes 80 to 100 bytes of JSON.
+  builder.reserve(json.size() / 80);
   bool notObject = false;
-  const error_code err = impl_->decode(json, builder, out, notObject);
+  const error_code err = impl_->decode(padded, json.size(), capacity, builder, out, notObject);
   if (err == simdjson::SUCCESS) return std::move(builder).build();
 
   // Failures are rare and their message matters more than speed: a full
@@ -248,7 +259,8 @@ ResourceTable ResourceMapReader::read(std::string_view json, ResourceMapReport* 
   out = {};
   simdjson::dom::parser tree;
   simdjson::dom::element root;
-  const error_code treeErr = tree.parse(json.data(), json.size(), true).get(root);
+  // The text is padded already, whichever way it came in.
+  const error_code treeErr = tree.parse(padded, json.size(), false).get(root);
   if (treeErr) throw ResourceMapError(std::string("resource map is not valid JSON: ") + simdjson::error_message(treeErr));
   if (notObject || !root.is_object()) throw ResourceMapError("resource map is not a JSON object");
   if (err == simdjson::DEPTH_ERROR) throw ResourceMapError("resource map nests deeper than 1000 levels");
@@ -259,6 +271,15 @@ ResourceTable prepareTable(std::string_view json, ResourceConfig& config, std::i
                            ResourceMapReport* report) {
   ResourceMapReader reader;
   ResourceTable table = reader.read(json, report);
+  config.extendDownloadDirs(level);
+  table.classify(config);
+  return table;
+}
+
+ResourceTable prepareTableInPlace(std::string& json, ResourceConfig& config, std::int32_t level,
+                                  ResourceMapReport* report) {
+  ResourceMapReader reader;
+  ResourceTable table = reader.readInPlace(json, report);
   config.extendDownloadDirs(level);
   table.classify(config);
   return table;

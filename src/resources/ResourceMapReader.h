@@ -62,8 +62,14 @@ class ResourceMapReader {
   // used once frees them with itself.
   ResourceTable read(std::string_view json, ResourceMapReport* report = nullptr);
 
+  // The same without copying the text first. The parser reads up to 64
+  // bytes past the end of the text, so the string's capacity grows by that
+  // much when it has less to spare; its content stays as it is.
+  ResourceTable readInPlace(std::string& json, ResourceMapReport* report = nullptr);
+
  private:
   struct Impl;
+  ResourceTable finish(std::string_view json, const char* padded, std::size_t capacity, ResourceMapReport* report);
   std::unique_ptr<Impl> impl_;
 };
 
@@ -73,5 +79,8 @@ class ResourceMapReader {
 // ResourceMapError, leaving the lists unchanged.
 ResourceTable prepareTable(std::string_view json, ResourceConfig& config, std::int32_t level,
                            ResourceMapReport* report = nullptr);
+// The same, reading the text in place (see readInPlace).
+ResourceTable prepareTableInPlace(std::string& json, ResourceConfig& config, std::int32_t level,
+                                  ResourceMapReport* report = nullptr);
 
 }  // namespace vorn::resources

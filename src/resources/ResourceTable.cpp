@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <functional>
+#include <random>
 #include <stdexcept>
 #include <string>
 
@@ -16,7 +16,66 @@ namespace {
 
 constexpr std::size_t kMinBlock = 64 * 1024;
 
-inline std::uint64_t hashKey(std::string_view key) { return std::hash<std::string_view>{}(key); }
+// Keys are paths of 20 to 60 bytes; a multiply-fold over 8-byte words
+// hashes them in a few nanoseconds, about three times faster than the
+// standard library's hash. The seed differs per process, so keys cannot be
+// chosen to pile up in one run of slots.
+inline std::uint64_t fold(std::uint64_t a, std::uint64_t b) {
+  const unsigned __int128 r = static_cast<unsigned __int128>(a) * b;
+  return static_cast<std::uint64_t>(r) ^ static_cast<std::uint64_t>(r >> 64);
+}
+
+std::uint64_t processSeed() {
+  static const std::uint64_t seed = [] {
+    std::random_device device;
+    return (static_cast<std::uint64_t>(device()) << 32) ^ device();
+  }();
+  return seed;
+}
+
+inline std::uint64_t word(const char* p) {
+  std::uint64_t w;
+  std::memcpy(&w, p, 8);
+  return w;
+}
+inline std::uint64_t half(const char* p) {
+  std::uint32_t w;
+  std::memcpy(&w, p, 4);
+  return w;
+}
+
+inline std::uint64_t hashKey(std::string_view key, std::uint64_t seed) {
+  constexpr std::uint64_t k0 = 0xa0761d6478bd642full, k1 = 0xe7037ed1a0b428dbull, k2 = 0x8ebc6af09c88c6e3ull;
+  const char* p = key.data();
+  const std::size_t n = key.size();
+  std::uint64_t h = seed ^ (n * k0);
+  std::uint64_t a = 0, b = 0;
+  // Whole words only, the last ones overlapping the ones before: a load of
+  // fewer bytes into a word would stall on the copy it waits for.
+  if (n <= 16) {
+    if (n >= 8) {
+      a = word(p);
+      b = word(p + n - 8);
+    } else if (n >= 4) {
+      a = half(p);
+      b = half(p + n - 4);
+    } else if (n > 0) {
+      const auto* u = reinterpret_cast<const unsigned char*>(p);
+      a = std::uint64_t{u[0]} << 16 | std::uint64_t{u[n >> 1]} << 8 | u[n - 1];
+    }
+  } else {
+    std::size_t left = n;
+    while (left > 16) {
+      h = fold(word(p) ^ k1, word(p + 8) ^ h);
+      p += 16;
+      left -= 16;
+    }
+    a = word(p + left - 16);
+    b = word(p + left - 8);
+  }
+  h = fold(a ^ k1, b ^ h ^ k2);
+  return fold(h ^ k0, n ^ k2);
+}
 
 enum ListBit : std::uint32_t {
   kServer = 1u << 0,
@@ -54,12 +113,12 @@ std::int64_t ResourceTable::slotOf(std::string_view key, std::uint64_t hash) con
 }
 
 const ResourceProperty* ResourceTable::find(std::string_view key) const {
-  const auto slot = slotOf(key, hashKey(key));
+  const auto slot = slotOf(key, hashKey(key, seed_));
   if (slot < 0) return nullptr;
   return &entries_[(slots_[static_cast<std::size_t>(slot)] & 0xFFFFFFFFu) - 1];
 }
 
-void ResourceTable::buildIndex(std::vector<bool> dropped) {
+void ResourceTable::buildIndex(std::vector<std::uint64_t> hashes, std::vector<bool> dropped) {
   if (entries_.size() >= 0xFFFFFFFFu) throw std::length_error("resource map has too many entries");
   // At most half full, so a miss ends after a probe or two.
   std::size_t capacity = 16;
@@ -74,9 +133,13 @@ void ResourceTable::buildIndex(std::vector<bool> dropped) {
     if (remove.empty()) remove.resize(entries_.size());
     remove[i] = true;
   };
+  // The slots are far bigger than the caches and every key lands in a
+  // random one; asking for the slot a few keys ahead hides that wait.
+  constexpr std::size_t kAhead = 8;
   for (std::size_t i = 0; i < entries_.size(); ++i) {
+    if (i + kAhead < entries_.size()) __builtin_prefetch(&slots_[hashes[i + kAhead] & slotMask_]);
     const bool isDrop = !dropped.empty() && dropped[i];
-    const std::uint64_t h = hashKey(entries_[i].key);
+    const std::uint64_t h = hashes[i];
     const auto slot = slotOf(entries_[i].key, h);
     if (slot < 0) {
       slots_[static_cast<std::size_t>(-slot - 2)] = (h >> 32 << 32) | (i + 1);
@@ -90,16 +153,20 @@ void ResourceTable::buildIndex(std::vector<bool> dropped) {
     mark(i);
     if (isDrop) {
       mark(first);
-    } else if (!remove.empty()) {
+    } else {
       remove[first] = false;
     }
   }
   if (remove.empty()) return;
   std::size_t out = 0;
-  for (std::size_t i = 0; i < entries_.size(); ++i)
-    if (!remove[i]) entries_[out++] = entries_[i];
+  for (std::size_t i = 0; i < entries_.size(); ++i) {
+    if (remove[i]) continue;
+    entries_[out] = entries_[i];
+    hashes[out++] = hashes[i];
+  }
   entries_.resize(out);
-  buildIndex({});
+  hashes.resize(out);
+  buildIndex(std::move(hashes), {});
 }
 
 void ResourceTable::classify(const ResourceConfig& config) {
@@ -109,17 +176,29 @@ void ResourceTable::classify(const ResourceConfig& config) {
       std::span<const std::string>(config.appStorageDirs), std::span<const std::string>(config.preloadDirs),
       std::span<const std::string>(config.downloadDirs)};
   const PatternMatcher matcher(lists);
-  for (auto& e : entries_) {
-    const std::uint32_t m = matcher.match(e.key);
+  const auto apply = [](ResourceProperty& e, std::uint32_t m) {
     e.pathInServer = (m & kServer) != 0;
     e.pathInApp = !e.pathInServer && (m & kApp) != 0;
     e.pathInStorage = !e.pathInServer && !e.pathInApp && (m & kStorage) != 0;
     e.pathInPreload = (m & kPreload) != 0;
     e.pathInGui = (m & kDownload) != 0;
+  };
+  std::size_t i = 0;
+  for (; i + 1 < entries_.size(); i += 2) {
+    std::uint32_t a = 0, b = 0;
+    matcher.matchTwo(entries_[i].key, entries_[i + 1].key, a, b);
+    apply(entries_[i], a);
+    apply(entries_[i + 1], b);
   }
+  if (i < entries_.size()) apply(entries_[i], matcher.match(entries_[i].key));
 }
 
-ResourceTable::Builder::Builder(std::size_t textHint) : hint_(textHint) {}
+ResourceTable::Builder::Builder(std::size_t textHint) : hint_(textHint) { table_.seed_ = processSeed(); }
+
+void ResourceTable::Builder::reserve(std::size_t entries) {
+  table_.entries_.reserve(entries);
+  hashes_.reserve(entries);
+}
 
 void ResourceTable::Builder::add(std::string_view key, std::string_view md5Name, std::uint32_t size) {
   auto& arena = table_.arena_;
@@ -128,6 +207,7 @@ void ResourceTable::Builder::add(std::string_view key, std::string_view md5Name,
   const std::string_view v = arena.keep(md5Name, hint_);
   if (!md5Name.empty()) hint_ = 0;
   table_.entries_.emplace_back(k, v, size);
+  hashes_.push_back(hashKey(k, table_.seed_));
   if (!dropped_.empty()) dropped_.push_back(false);
 }
 
@@ -136,11 +216,12 @@ void ResourceTable::Builder::drop(std::string_view key) {
   const std::string_view k = table_.arena_.keep(key, hint_);
   if (!key.empty()) hint_ = 0;
   table_.entries_.emplace_back(k, std::string_view{}, 0);
+  hashes_.push_back(hashKey(k, table_.seed_));
   dropped_.push_back(true);
 }
 
 ResourceTable ResourceTable::Builder::build() && {
-  table_.buildIndex(std::move(dropped_));
+  table_.buildIndex(std::move(hashes_), std::move(dropped_));
   return std::move(table_);
 }
 

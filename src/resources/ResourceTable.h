@@ -64,9 +64,9 @@ class ResourceTable {
     std::string_view keep(std::string_view text, std::size_t hint);
   };
 
-  // dropped: per entry, whether it only stands for a dropped member; empty
-  // when nothing was dropped.
-  void buildIndex(std::vector<bool> dropped);
+  // hashes: per entry, the hash of its key. dropped: per entry, whether it
+  // only stands for a dropped member; empty when nothing was dropped.
+  void buildIndex(std::vector<std::uint64_t> hashes, std::vector<bool> dropped);
   std::int64_t slotOf(std::string_view key, std::uint64_t hash) const;
 
   Arena arena_;
@@ -74,6 +74,7 @@ class ResourceTable {
   // 0 is a free slot; otherwise the key hash's upper half and entry index + 1.
   std::vector<std::uint64_t> slots_;
   std::uint64_t slotMask_ = 0;
+  std::uint64_t seed_ = 0;
 };
 
 // Adds entries one by one. A logical name given again replaces the earlier
@@ -86,7 +87,7 @@ class ResourceTable::Builder {
   // map's JSON is a bound), so the arena takes it in one block.
   explicit Builder(std::size_t textHint = 0);
 
-  void reserve(std::size_t entries) { table_.entries_.reserve(entries); }
+  void reserve(std::size_t entries);
   void add(std::string_view key, std::string_view md5Name, std::uint32_t size = 0);
   // The name's member is not an entry: an earlier record of it is removed,
   // a later add brings it back in the earlier place.
@@ -96,6 +97,7 @@ class ResourceTable::Builder {
 
  private:
   ResourceTable table_;
+  std::vector<std::uint64_t> hashes_;
   std::vector<bool> dropped_;
   std::size_t hint_;
 };

@@ -111,7 +111,7 @@ std::string URLRewriter::getURLByName(const std::string& name) {
       if (!isStorableName(stored)) return _serverPath + stored;
       if (downloaded(name)) return _appStoragePath + stored;
       shell::Tracer::add(",\"" + name + "\"");
-      startDownload(name, stored);
+      if (onDemandDownloads) startDownload(name, stored);
       return _serverPath + stored;
     }
     return _serverPath + stored;

@@ -63,6 +63,9 @@ class URLRewriter : public platform::URLResolver, public std::enable_shared_from
   std::string _serverPath;
   // The level list; the level list stage replaces it.
   LevelList neededForLevelHash;
+  // Off for tools that only ask where a name would be loaded from: a storage
+  // entry not yet downloaded then gets its answer without a download.
+  bool onDemandDownloads = true;
 
   // Builds the entries for the player's level: extends CONFIG's download
   // list (for good) and classifies every entry. Throws std::logic_error when

@@ -38,11 +38,26 @@ std::string shown(std::string_view text) {
   return "\"" + std::string(text.substr(0, kMax)) + (text.size() > kMax ? "...\"" : "\"");
 }
 
+// Host names as DNS writes them (international names in their ASCII form)
+// or IP addresses. The address parser takes any byte in a host, and a
+// backslash there reads as a path separator to some HTTP stacks, which would
+// send every request, credentials included, to another host.
+bool isPlainHost(std::string_view host) {
+  const bool ipv6 = host.find(':') != std::string_view::npos;
+  return std::all_of(host.begin(), host.end(), [ipv6](unsigned char c) {
+    return std::isalnum(c) || c == '-' || c == '.' || (ipv6 && c == ':');
+  });
+}
+
 std::optional<platform::Url> parseDomain(const std::string& text) {
   if (text.empty()) return std::nullopt;
   auto url = platform::Url::tryParse(text);
   if (!url || !url->hasAuthority || url->host.empty() || (url->scheme != "http" && url->scheme != "https")) {
     Tracer::add("PreloadContext.parseXML: domain is not an http or https address:", shown(text));
+    return std::nullopt;
+  }
+  if (!isPlainHost(url->host)) {
+    Tracer::add("PreloadContext.parseXML: the domain's host is not a plain host name:", shown(text));
     return std::nullopt;
   }
   // Only scheme, host and port make the domain; the addresses append their

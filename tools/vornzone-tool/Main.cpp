@@ -59,7 +59,7 @@ static void printOverview() {
   std::printf("usage: vornzone-tool COMMAND [ARGS...]\n\ncommands:\n");
   std::map<std::string, std::string> sorted;
   for (const auto& c : vorn::tool::toolCommands()) sorted[c.name] = c.summary;
-  for (const auto& [name, summary] : sorted) std::printf("  %-12s %s\n", name.c_str(), summary.c_str());
+  for (const auto& [name, summary] : sorted) std::printf("  %-14s %s\n", name.c_str(), summary.c_str());
   std::printf("\n'vornzone-tool COMMAND --help' describes a command.\n");
 }
 

@@ -2,13 +2,14 @@
 
 #include <limits>
 
+#include "commerce/stats/StatAction.h"
+#include "commerce/stats/StatManager.h"
 #include "platform/events/ErrorEvent.h"
 #include "platform/log/DebugConsole.h"
 #include "platform/loop/Loop.h"
 #include "platform/store/LocalStore.h"
 #include "resources/LevelList.h"
 #include "resources/ResourceConfig.h"
-#include "resources/ResourceStats.h"
 #include "resources/StaticURLLoader.h"
 #include "resources/URLRewriter.h"
 #include "resources/commands/StageSupport.h"
@@ -30,18 +31,17 @@ std::shared_ptr<LoadAndParseLevelRewriterCommand> LoadAndParseLevelRewriterComma
 
 LoadAndParseLevelRewriterCommand::LoadAndParseLevelRewriterCommand(std::shared_ptr<shell::PreloadContext> context,
                                                                    std::uint32_t level)
-    : context_(std::move(context)), level_(level) {}
+    : AbstractPreloadContextCommand(std::move(context)), level_(level) {}
 
 std::string LoadAndParseLevelRewriterCommand::url() const {
   // Every level above the signed range is simply a high level.
   const auto level = static_cast<std::int32_t>(
       std::min<std::uint32_t>(level_, static_cast<std::uint32_t>(std::numeric_limits<std::int32_t>::max())));
-  return StageSupport::serverPath(*context_) + ResourceConfig::levelListFile(level) + "?version=" +
-         context_->version;
+  return StageSupport::serverPath(*context()) + ResourceConfig::levelListFile(level) + "?version=" +
+         context()->version;
 }
 
-void LoadAndParseLevelRewriterCommand::execute() {
-  markRunning();
+void LoadAndParseLevelRewriterCommand::run() {
   url_ = url();
   shell::Tracer::add("LoadAndParseLevelRewriterCommand.execute", level_, url_);
   const auto rewriter = URLRewriter::instance;
@@ -57,7 +57,7 @@ void LoadAndParseLevelRewriterCommand::execute() {
   if (storedUrl.is_string() && storedUrl.get<std::string>() == url_ && storedList.is_object()) {
     shell::Tracer::add("LoadAndParseLevelRewriterCommand allready loaded");
     rewriter->neededForLevelHash = LevelList::fromJson(storedList);
-    notifyComplete(context_);
+    completeWithContext();
     return;
   }
   loader_ = std::make_unique<StaticURLLoader>();
@@ -84,7 +84,7 @@ void LoadAndParseLevelRewriterCommand::loadCompleteHandler() {
   const auto decoded = LevelList::decode(loader_->data);
   dropLoader();
   if (!decoded) {
-    ResourceStats::send(ResourceStats::LEVEL_REWRITER_PARSE_ERROR);
+    commerce::StatManager::createEvent(commerce::StatAction::LEVEL_REWRITER_PARSE_ERROR);
     notifyFail("");
     return;
   }
@@ -93,7 +93,7 @@ void LoadAndParseLevelRewriterCommand::loadCompleteHandler() {
   store->set(kListKey, *decoded);
   StageSupport::flush("LoadAndParseLevelRewriterCommand");
   if (auto rewriter = URLRewriter::instance) rewriter->neededForLevelHash = LevelList::fromJson(*decoded);
-  notifyComplete(context_);
+  completeWithContext();
 }
 
 void LoadAndParseLevelRewriterCommand::loadingErrorHandler(const platform::ErrorEvent& event) {
@@ -101,7 +101,7 @@ void LoadAndParseLevelRewriterCommand::loadingErrorHandler(const platform::Error
   const std::string text = event.text;
   dropLoader();
   shell::Tracer::add("LoadAndParseLevelRewriterCommand.loadingErrorHandler" + text);
-  ResourceStats::send(ResourceStats::LEVEL_REWRITER_LOAD_ERROR);
+  commerce::StatManager::createEvent(commerce::StatAction::LEVEL_REWRITER_LOAD_ERROR);
   notifyFail("LoadAndParseLevelRewriterCommand " + text);
 }
 

@@ -15,12 +15,9 @@
 #include <memory>
 #include <string>
 
-#include "platform/commands/AsyncCommand.h"
+#include "shell/AbstractPreloadContextCommand.h"
 #include "platform/events/EventDispatcher.h"
 
-namespace vorn::shell {
-class PreloadContext;
-}
 namespace vorn::platform {
 class ErrorEvent;
 }
@@ -29,26 +26,24 @@ namespace vorn::resources {
 
 class StaticURLLoader;
 
-class LoadAndParseLevelRewriterCommand : public platform::AsyncCommand {
+class LoadAndParseLevelRewriterCommand : public shell::AbstractPreloadContextCommand {
  public:
   static std::shared_ptr<LoadAndParseLevelRewriterCommand> create(std::shared_ptr<shell::PreloadContext> context,
                                                                   std::uint32_t level = 0);
 
-  void execute() override;
-  const std::shared_ptr<shell::PreloadContext>& context() const { return context_; }
   std::uint32_t level() const { return level_; }
   // The list's address for the context as it is now.
   std::string url() const;
 
  protected:
   LoadAndParseLevelRewriterCommand(std::shared_ptr<shell::PreloadContext> context, std::uint32_t level);
+  void run() override;
 
  private:
   void loadCompleteHandler();
   void loadingErrorHandler(const platform::ErrorEvent& event);
   void dropLoader();
 
-  std::shared_ptr<shell::PreloadContext> context_;
   std::uint32_t level_ = 0;
   std::string url_;
   std::unique_ptr<StaticURLLoader> loader_;

@@ -1,11 +1,12 @@
 #include "resources/commands/LoadAndParseLocaleCommand.h"
 
 #include "locale/Locale.h"
+#include "commerce/stats/StatAction.h"
+#include "commerce/stats/StatManager.h"
 #include "platform/events/ErrorEvent.h"
 #include "platform/log/DebugConsole.h"
 #include "platform/store/LocalStore.h"
 #include "resources/DownloadResourceCommand.h"
-#include "resources/ResourceStats.h"
 #include "resources/URLRewriter.h"
 #include "resources/commands/StageSupport.h"
 #include "shell/PreloadContext.h"
@@ -25,18 +26,17 @@ std::shared_ptr<LoadAndParseLocaleCommand> LoadAndParseLocaleCommand::create(
 }
 
 LoadAndParseLocaleCommand::LoadAndParseLocaleCommand(std::shared_ptr<shell::PreloadContext> context)
-    : context_(std::move(context)) {}
+    : AbstractPreloadContextCommand(std::move(context)) {}
 
-void LoadAndParseLocaleCommand::execute() {
-  markRunning();
+void LoadAndParseLocaleCommand::run() {
   shell::Tracer::add("LoadAndParseLocalCommand.execute()");
-  if (!context_->urlRewriter) {
+  if (!context()->urlRewriter) {
     shell::Tracer::add("urlRewriter not found in LoadAndParseLocalCommand");
     notifyFail("urlRewriter not found in LoadAndParseLocalCommand");
     return;
   }
   const auto records = registry();
-  const ResourceProperty* entry = context_->urlRewriter->hash()->find(LOCALE_NAME);
+  const ResourceProperty* entry = context()->urlRewriter->hash()->find(LOCALE_NAME);
   if (!entry) {
     shell::Tracer::add("locale.js not found in urlRewriter");
     notifyComplete();
@@ -58,7 +58,7 @@ void LoadAndParseLocaleCommand::execute() {
 
 void LoadAndParseLocaleCommand::download() {
   platform::DebugConsole::write("LoadAndParseLocalCommand.download()");
-  download_ = DownloadResourceCommand::create(storedName_, context_->urlRewriter->_serverPath);
+  download_ = DownloadResourceCommand::create(storedName_, context()->urlRewriter->_serverPath);
   download_->name = LOCALE_NAME;
   std::weak_ptr<LoadAndParseLocaleCommand> weak =
       std::static_pointer_cast<LoadAndParseLocaleCommand>(shared_from_this());
@@ -69,7 +69,7 @@ void LoadAndParseLocaleCommand::download() {
     me->download_.reset();
     registry()->set(LOCALE_NAME, nlohmann::json{{"name", me->storedName_}});
     StageSupport::flush("LoadAndParseLocalCommand");
-    ResourceStats::send(ResourceStats::LOCALE_DOWNLOADED);
+    commerce::StatManager::createEvent(commerce::StatAction::LOCALE_DOWNLOADED);
     me->readLocal();
   });
   download_->onFail([weak](platform::CommandEvent&) {
@@ -77,7 +77,7 @@ void LoadAndParseLocaleCommand::download() {
     if (!me) return;
     platform::DebugConsole::write("LoadAndParseLocalCommand.downloadErrorHandler(event)");
     me->download_.reset();
-    ResourceStats::send(ResourceStats::LOCALE_DOWNLOAD_ERROR);
+    commerce::StatManager::createEvent(commerce::StatAction::LOCALE_DOWNLOAD_ERROR);
     me->notifyFail("locale.js not loaded from server");
   });
   download_->execute();
@@ -92,7 +92,7 @@ void LoadAndParseLocaleCommand::readLocal() {
   ioErrorHandle_ = loader_->listenTyped<platform::ErrorEvent>(platform::ErrorEvent::IO_ERROR, onError);
   securityErrorHandle_ = loader_->listenTyped<platform::ErrorEvent>(platform::ErrorEvent::SECURITY_ERROR, onError);
   try {
-    loader_->load(platform::URLRequest(context_->urlRewriter->_appStoragePath + storedName_));
+    loader_->load(platform::URLRequest(context()->urlRewriter->_appStoragePath + storedName_));
   } catch (const std::exception& e) {
     dropLoader();
     notifyFail(e.what());
@@ -121,19 +121,19 @@ void LoadAndParseLocaleCommand::localCompleteHandler() {
     // The record would otherwise send every later run to the same bytes.
     registry()->erase(LOCALE_NAME);
     StageSupport::flush("LoadAndParseLocalCommand");
-    ResourceStats::send(ResourceStats::LOCALE_PARSE_ERROR);
+    commerce::StatManager::createEvent(commerce::StatAction::LOCALE_PARSE_ERROR);
     notifyFail(e.what());
     return;
   }
   notifyComplete();
-  ResourceStats::send(ResourceStats::LOCALE_LOADED);
+  commerce::StatManager::createEvent(commerce::StatAction::LOCALE_LOADED);
 }
 
 void LoadAndParseLocaleCommand::localErrorHandler(const platform::ErrorEvent& event) {
   auto keep = shared_from_this();
   platform::DebugConsole::write("LoadAndParseLocalCommand.loadingErrorHandler(event) " + event.toString());
   dropLoader();
-  ResourceStats::send(ResourceStats::LOCALE_LOAD_ERROR);
+  commerce::StatManager::createEvent(commerce::StatAction::LOCALE_LOAD_ERROR);
   notifyComplete();
 }
 

@@ -16,12 +16,9 @@
 #include <memory>
 #include <string>
 
-#include "platform/commands/AsyncCommand.h"
+#include "shell/AbstractPreloadContextCommand.h"
 #include "platform/net/URLLoader.h"
 
-namespace vorn::shell {
-class PreloadContext;
-}
 namespace vorn::platform {
 class ErrorEvent;
 }
@@ -30,17 +27,16 @@ namespace vorn::resources {
 
 class DownloadResourceCommand;
 
-class LoadAndParseLocaleCommand : public platform::AsyncCommand {
+class LoadAndParseLocaleCommand : public shell::AbstractPreloadContextCommand {
  public:
   static constexpr const char* LOCALE_NAME = "locale.js";
 
   static std::shared_ptr<LoadAndParseLocaleCommand> create(std::shared_ptr<shell::PreloadContext> context);
 
-  void execute() override;
-  const std::shared_ptr<shell::PreloadContext>& context() const { return context_; }
 
  protected:
   explicit LoadAndParseLocaleCommand(std::shared_ptr<shell::PreloadContext> context);
+  void run() override;
 
  private:
   void download();
@@ -49,7 +45,6 @@ class LoadAndParseLocaleCommand : public platform::AsyncCommand {
   void localErrorHandler(const platform::ErrorEvent& event);
   void dropLoader();
 
-  std::shared_ptr<shell::PreloadContext> context_;
   std::string storedName_;
   std::shared_ptr<DownloadResourceCommand> download_;
   std::shared_ptr<platform::URLLoader> loader_;

@@ -1,11 +1,12 @@
 #include "resources/commands/LoadAndParseRewriterCommand.h"
 
 #include "platform/bundles/BundleManager.h"
+#include "commerce/stats/StatAction.h"
+#include "commerce/stats/StatManager.h"
 #include "platform/events/ErrorEvent.h"
 #include "platform/log/DebugConsole.h"
 #include "platform/store/LocalStore.h"
 #include "resources/DownloadResourceCommand.h"
-#include "resources/ResourceStats.h"
 #include "resources/URLRewriter.h"
 #include "resources/commands/StageSupport.h"
 #include "shell/PreloadContext.h"
@@ -23,13 +24,12 @@ std::shared_ptr<LoadAndParseRewriterCommand> LoadAndParseRewriterCommand::create
 }
 
 LoadAndParseRewriterCommand::LoadAndParseRewriterCommand(std::shared_ptr<shell::PreloadContext> context)
-    : context_(std::move(context)) {}
+    : AbstractPreloadContextCommand(std::move(context)) {}
 
-void LoadAndParseRewriterCommand::execute() {
-  markRunning();
+void LoadAndParseRewriterCommand::run() {
   platform::DebugConsole::write("LoadAndParseRewriterCommand.execute()");
   const auto stored = StageSupport::store()->get(kVersionKey);
-  if (stored.is_string() && stored.get<std::string>() == context_->version)
+  if (stored.is_string() && stored.get<std::string>() == context()->version)
     readLocal();
   else
     download();
@@ -37,7 +37,7 @@ void LoadAndParseRewriterCommand::execute() {
 
 void LoadAndParseRewriterCommand::download() {
   platform::DebugConsole::write("LoadAndParseRewriterCommand.download()");
-  download_ = DownloadResourceCommand::create(FILE_NAME, StageSupport::serverPath(*context_));
+  download_ = DownloadResourceCommand::create(FILE_NAME, StageSupport::serverPath(*context()));
   download_->name = FILE_NAME;
   download_->uncache = true;
   auto self = std::static_pointer_cast<LoadAndParseRewriterCommand>(shared_from_this());
@@ -47,9 +47,9 @@ void LoadAndParseRewriterCommand::download() {
     if (!me) return;
     platform::DebugConsole::write("LoadAndParseRewriterCommand.downloadCompleteHandler(event)");
     me->download_.reset();
-    StageSupport::store()->set(kVersionKey, me->context_->version);
+    StageSupport::store()->set(kVersionKey, me->context()->version);
     StageSupport::flush("LoadAndParseRewriterCommand");
-    ResourceStats::send(ResourceStats::REWRITER_DOWNLOADED);
+    commerce::StatManager::createEvent(commerce::StatAction::REWRITER_DOWNLOADED);
     me->readLocal();
   });
   download_->onFail([weak](platform::CommandEvent&) {
@@ -57,7 +57,7 @@ void LoadAndParseRewriterCommand::download() {
     if (!me) return;
     platform::DebugConsole::write("LoadAndParseRewriterCommand.downloadErrorHandler(event)");
     me->download_.reset();
-    ResourceStats::send(ResourceStats::REWRITER_DOWNLOAD_ERROR);
+    commerce::StatManager::createEvent(commerce::StatAction::REWRITER_DOWNLOAD_ERROR);
     me->notifyFail("rewriterMobile.js not loaded from server");
   });
   download_->execute();
@@ -94,30 +94,30 @@ void LoadAndParseRewriterCommand::localCompleteHandler() {
   std::shared_ptr<URLRewriter> rewriter;
   try {
     ResourceMapReport report;
-    rewriter = URLRewriter::fromText(text, StageSupport::serverPath(*context_), &report);
+    rewriter = URLRewriter::fromText(text, StageSupport::serverPath(*context()), &report);
     if (!report.clean()) {
       shell::Tracer::add("LoadAndParseRewriterCommand: " + std::to_string(report.skippedEntries) +
                          " entries left out, " + std::to_string(report.sizeReplaced) + " sizes read as 0");
       for (const auto& p : report.samples) shell::Tracer::add("  \"" + p.key + "\": " + p.reason);
     }
-    rewriter->prepare(context_->level);
+    rewriter->prepare(context()->level);
   } catch (const std::exception& e) {
     shell::Tracer::add("LoadAndParseRewriterCommand.loadCompleteHandler: the resource map does not decode:", e.what());
     // Otherwise the matching version would send every later run to the
     // same damaged bytes.
     StageSupport::store()->remove(kVersionKey);
     StageSupport::flush("LoadAndParseRewriterCommand");
-    ResourceStats::send(ResourceStats::REWRITER_PARSE_ERROR);
+    commerce::StatManager::createEvent(commerce::StatAction::REWRITER_PARSE_ERROR);
     notifyFail(e.what());
     return;
   }
   // The context and the shared places get the map only once it is whole.
-  context_->urlRewriter = rewriter;
-  context_->hash = rewriter->hash();
+  context()->urlRewriter = rewriter;
+  context()->hash = rewriter->hash();
   URLRewriter::instance = rewriter;
   platform::BundleManager::instance().setURLResolver(rewriter);
-  ResourceStats::send(ResourceStats::REWRITER_LOADED);
-  notifyComplete(context_);
+  commerce::StatManager::createEvent(commerce::StatAction::REWRITER_LOADED);
+  completeWithContext();
 }
 
 void LoadAndParseRewriterCommand::localErrorHandler(const platform::ErrorEvent& event) {
@@ -126,7 +126,7 @@ void LoadAndParseRewriterCommand::localErrorHandler(const platform::ErrorEvent& 
   platform::DebugConsole::write("LoadAndParseRewriterCommand.loadingErrorHandler(event) " + text);
   dropLoader();
   if (++localReadFailures_ > MAX_LOCAL_READ_FAILURES) {
-    ResourceStats::send(ResourceStats::REWRITER_LOAD_ERROR);
+    commerce::StatManager::createEvent(commerce::StatAction::REWRITER_LOAD_ERROR);
     notifyFail(text);
     return;
   }

@@ -16,12 +16,9 @@
 #include <memory>
 #include <string>
 
-#include "platform/commands/AsyncCommand.h"
+#include "shell/AbstractPreloadContextCommand.h"
 #include "platform/net/URLLoader.h"
 
-namespace vorn::shell {
-class PreloadContext;
-}
 namespace vorn::platform {
 class ErrorEvent;
 }
@@ -30,19 +27,18 @@ namespace vorn::resources {
 
 class DownloadResourceCommand;
 
-class LoadAndParseRewriterCommand : public platform::AsyncCommand {
+class LoadAndParseRewriterCommand : public shell::AbstractPreloadContextCommand {
  public:
   static constexpr const char* FILE_NAME = "rewriterMobile.js";
   static constexpr int MAX_LOCAL_READ_FAILURES = 3;
 
   static std::shared_ptr<LoadAndParseRewriterCommand> create(std::shared_ptr<shell::PreloadContext> context);
 
-  void execute() override;
-  const std::shared_ptr<shell::PreloadContext>& context() const { return context_; }
   int localReadFailures() const { return localReadFailures_; }
 
  protected:
   explicit LoadAndParseRewriterCommand(std::shared_ptr<shell::PreloadContext> context);
+  void run() override;
 
  private:
   void download();
@@ -51,7 +47,6 @@ class LoadAndParseRewriterCommand : public platform::AsyncCommand {
   void localErrorHandler(const platform::ErrorEvent& event);
   void dropLoader();
 
-  std::shared_ptr<shell::PreloadContext> context_;
   std::shared_ptr<DownloadResourceCommand> download_;
   std::shared_ptr<platform::URLLoader> loader_;
   platform::ListenerHandle completeHandle_;

@@ -179,7 +179,7 @@ TEST_F(ProfileHalfTest, TheServiceSecretNeverReachesTheCallLog) {
   registerProfileHalves(DeviceProfile::parse(R"({"extensions": {"test.profile.Extra": {"default": 1}}})", "p.json"));
   ASSERT_TRUE(ExtensionContext::setCallLog((dir / "calls.jsonl").string()));
   auto service = ExtensionContext::createExtensionContext(kGameServiceExtensionId);
-  service->call("ORVS_ServiceInit", {92, "Kq7mRt2XwLp9ZbNc4HsYe8JdVg3TfAu6", "{}"});
+  service->call("ORVS_ServiceInit", {92, "TestSecret0000000000000000000000", "{}"});
   auto extra = ExtensionContext::createExtensionContext("test.profile.Extra");
   EXPECT_EQ(extra->call("anything"), json(1));
   std::string text = vorn::test::readFile(dir / "calls.jsonl");

@@ -153,7 +153,7 @@ TEST_F(ExtensionContextTest, TheCallLogHasOneOrderedLinePerCallWithSecretsRedact
   ExtensionContext::redactInCallLog(kId, "start", 1);
   ASSERT_TRUE(ExtensionContext::setCallLog(path.string()));
   auto ctx = ExtensionContext::createExtensionContext(kId);
-  ctx->call("start", {92, "Kq7mRt2XwLp9ZbNc4HsYe8JdVg3TfAu6", "{}"});
+  ctx->call("start", {92, "TestSecret0000000000000000000000", "{}"});
   ctx->call("plain");
   EXPECT_THROW(ctx->call("fail", {"x"}), std::runtime_error);
   // Recording follows the log, not the context: stopped, nothing more is written.
@@ -169,7 +169,7 @@ TEST_F(ExtensionContextTest, TheCallLogHasOneOrderedLinePerCallWithSecretsRedact
   EXPECT_EQ(lines[0], "{\"earlier\":true}");
   EXPECT_EQ(lines[1], R"({"ext":"test.ext.Scripted","call":"start","args":[92,"<redacted>","{}"],"result":null})");
   ASSERT_EQ(startArgs.size(), 3u);
-  EXPECT_EQ(startArgs[1], json("Kq7mRt2XwLp9ZbNc4HsYe8JdVg3TfAu6")) << "the half itself gets the real argument";
+  EXPECT_EQ(startArgs[1], json("TestSecret0000000000000000000000")) << "the half itself gets the real argument";
   EXPECT_EQ(lines[2], R"({"ext":"test.ext.Scripted","call":"plain","args":[],"result":{"echo":[]}})");
   EXPECT_EQ(lines[3], R"({"ext":"test.ext.Scripted","call":"fail","args":["x"],"error":"no service"})");
   for (const auto& l : lines) EXPECT_NO_THROW(parseJson(l)) << l;

@@ -47,6 +47,8 @@ std::vector<Strings> cornerLists() {
       {"ab.ab", "aab", "abab.", "b.b.b"},
       {"lib/graphics/gfx/low/creature/male"},
       {},
+      {"xabcdx", "sounds", "ab"},  // each inside a longer pattern below
+      {"lib/sounds/", "abcd.x", "xxab"},
   };
 }
 
@@ -192,6 +194,11 @@ TEST(PatternMatcher, EachListHasItsBit) {
   EXPECT_EQ(m.match("nothing"), 0u);
   EXPECT_EQ(m.match(""), 0u);
   EXPECT_EQ(compile({{""}, {"x"}}).match(""), 1u);
+  // A pattern inside a longer one is found while the longer one is being
+  // followed, whether or not the longer one completes.
+  const auto nested = compile({{"lib/sounds/x"}, {"sounds"}, {"b/s"}});
+  EXPECT_EQ(nested.match("lib/sounds/x"), 0b111u);
+  EXPECT_EQ(nested.match("lib/sounds/y"), 0b110u);
   EXPECT_THROW(compile(std::vector<Strings>(33, Strings{"a"})), std::invalid_argument);
 }
 
@@ -206,12 +213,23 @@ TEST(PatternMatcher, CompiledFormAgreesWithThePlainRule) {
     std::vector<int> hits(lists.size()), misses(lists.size());
     for (bool ascii : {true, false}) {
       NameMaker names(lists, seed++, ascii);
+      std::string previous;
+      std::uint32_t previousWant = 0;
+      for (std::size_t l = 0; l < lists.size(); ++l)
+        if (PatternMatcher::matchesAny(previous, lists[l])) previousWant |= 1u << l;
       for (int i = 0; i < 6000; ++i) {
         const std::string name = names.next();
         std::uint32_t want = 0;
         for (std::size_t l = 0; l < lists.size(); ++l)
           if (PatternMatcher::matchesAny(name, lists[l])) want |= 1u << l;
         ASSERT_EQ(compiled.match(name), want) << "name: " << name;
+        // Two names side by side, the longer one first or second.
+        std::uint32_t a = 0, b = 0;
+        compiled.matchTwo(previous, name, a, b);
+        ASSERT_EQ(a, previousWant) << "names: " << previous << " | " << name;
+        ASSERT_EQ(b, want) << "names: " << previous << " | " << name;
+        previous = name;
+        previousWant = want;
         for (std::size_t l = 0; l < lists.size(); ++l) ++((want >> l & 1) ? hits : misses)[l];
       }
     }

@@ -223,9 +223,14 @@ TEST(ResourceMapReader, AgreesWithAJsonTreeOnALargeMap) {
   }
   const std::string json = map.dump();
   ResourceMapReader reader;
-  for (int round = 0; round < 2; ++round) {  // a second read reuses the reader's buffers
+  // A second read reuses the reader's buffers; the third reads in place, from
+  // a string without spare capacity, which must come out unchanged.
+  for (int round = 0; round < 3; ++round) {
     ResourceMapReport report;
-    const auto table = reader.read(round ? json : json + "   ", &report);
+    std::string inPlace = json;
+    inPlace.shrink_to_fit();
+    const auto table = round == 2 ? reader.readInPlace(inPlace, &report) : reader.read(round ? json : json + "   ", &report);
+    EXPECT_EQ(inPlace, json);
     EXPECT_TRUE(report.clean());
     ASSERT_EQ(table.size(), map.size());
     for (const auto& [key, value] : map.items()) {

@@ -10,14 +10,15 @@
 #include <string>
 #include <vector>
 
+#include "commerce/stats/StatManager.h"
 #include "locale/Locale.h"
+#include "platform/log/DebugConsole.h"
 #include "platform/bundles/BundleManager.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/store/LocalStore.h"
 #include "platform/testing/ScriptedHttpTransport.h"
 #include "resources/GZIP.h"
 #include "resources/ResourceConfigAndroid.h"
-#include "resources/ResourceStats.h"
 #include "resources/URLRewriter.h"
 #include "shell/PreloadContext.h"
 #include "support/TestSupport.h"
@@ -64,6 +65,16 @@ struct GzipMember {
   }
 };
 
+// The action of a statistics line ("...createEvent: categoty:first, action=X, level=3").
+inline void recordStat(std::string_view line, std::vector<std::string>& out) {
+  constexpr std::string_view head = "GoogleAnalyticsManager.createEvent: ";
+  if (line.substr(0, head.size()) != head) return;
+  const auto a = line.find(", action=");
+  const auto l = line.rfind(", level=");
+  if (a == std::string_view::npos || l == std::string_view::npos || l < a) return;
+  out.emplace_back(line.substr(a + 9, l - a - 9));
+}
+
 inline std::string gzipped(const std::string& text) { return GzipMember{resources::GZIP::FNAME, {}, "f.js", {}, text}.build(); }
 
 class ResourceTest : public LoopTest {
@@ -79,10 +90,12 @@ class ResourceTest : public LoopTest {
     resources::URLRewriter::CONFIG = androidConfig();
     platform::BundleManager::instance().reset();
     locale::Locale::resetForTesting();
-    resources::ResourceStats::setSink([this](const std::string& action) { stats.push_back(action); });
+    commerce::StatManager::resetForTesting();
+    statsSink_ = platform::DebugConsole::addSink([this](std::string_view line) { recordStat(line, stats); });
   }
   ~ResourceTest() override {
-    resources::ResourceStats::setSink(nullptr);
+    platform::DebugConsole::removeSink(statsSink_);
+    commerce::StatManager::resetForTesting();
     platform::BundleManager::instance().reset();
     resources::URLRewriter::instance.reset();
     resources::URLRewriter::CONFIG.reset();
@@ -108,7 +121,12 @@ class ResourceTest : public LoopTest {
 
   TempDir dir;
   platform::testing::ScriptedHttpTransport http;
+  // The statistics actions sent, in order, read from the lines the
+  // statistics facility writes for every action.
   std::vector<std::string> stats;
+
+ private:
+  std::uint64_t statsSink_ = 0;
 };
 
 }  // namespace vorn::test

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 
 #include "shell/BuildSettings.h"
@@ -11,7 +13,8 @@ using shell::BuildSettings;
 
 namespace {
 
-constexpr const char* kSecret = "Kq7mRt2XwLp9ZbNc4HsYe8JdVg3TfAu6";
+// Made up for the tests: the real one lives only in the packaged settings.
+constexpr const char* kSecret = "Tz4pLm8QwX2nRv6BkY9cHs3JdF7gNa5E";
 
 class BuildSettingsTest : public test::LoopTest {
  protected:
@@ -26,7 +29,7 @@ class BuildSettingsTest : public test::LoopTest {
   }
   bool logMentionsSecret() const {
     for (const auto& l : console.lines())
-      if (l.find("Kq7m") != std::string::npos || l.find("TfAu6") != std::string::npos) return true;
+      if (l.find("Tz4pLm") != std::string::npos || l.find("gNa5E") != std::string::npos) return true;
     return false;
   }
   test::TempDir dir;
@@ -88,8 +91,10 @@ TEST_F(BuildSettingsTest, AMissingOrDamagedFileLeavesTheEnvironmentAndNeverQuote
 TEST_F(BuildSettingsTest, ThePackagedFileHoldsEverySetting) {
   BuildSettings::reloadFrom(std::filesystem::path(VORN_SOURCE_DIR) / "assets" / "settings.json");
   EXPECT_EQ(BuildSettings::orvsAppId(), 92);
-  ASSERT_TRUE(BuildSettings::orvsSecret());
-  EXPECT_EQ(BuildSettings::orvsSecret()->size(), 32u);
+  auto secret = BuildSettings::orvsSecret();
+  ASSERT_TRUE(secret);
+  EXPECT_EQ(secret->size(), 32u);
+  EXPECT_TRUE(std::all_of(secret->begin(), secret->end(), [](unsigned char c) { return std::isalnum(c); }));
   for (auto v : {BuildSettings::oauthSuccessUrl(), BuildSettings::publicWebHost(), BuildSettings::storePageUrl()}) {
     ASSERT_TRUE(v);
     EXPECT_TRUE(v->starts_with("https://")) << *v;

@@ -1,0 +1,21 @@
+# cmake -DSRC=assets -DDST=build/x/app [-DFONT_MODULE=file] -P AssembleAppDir.cmake
+# Copies what the application package holds (not the drawing tools or the
+# notes about them); files that did not change are left alone.
+file(MAKE_DIRECTORY ${DST})
+file(GLOB _entries RELATIVE ${SRC} ${SRC}/*)
+foreach(_e IN LISTS _entries)
+  if(_e STREQUAL "tools" OR _e STREQUAL "README.md")
+    continue()
+  endif()
+  if(IS_DIRECTORY ${SRC}/${_e})
+    file(GLOB_RECURSE _files RELATIVE ${SRC} ${SRC}/${_e}/*)
+  else()
+    set(_files ${_e})
+  endif()
+  foreach(_f IN LISTS _files)
+    execute_process(COMMAND ${CMAKE_COMMAND} -E copy_if_different ${SRC}/${_f} ${DST}/${_f})
+  endforeach()
+endforeach()
+if(FONT_MODULE AND EXISTS ${FONT_MODULE})
+  execute_process(COMMAND ${CMAKE_COMMAND} -E copy_if_different ${FONT_MODULE} ${DST}/opensans.swf)
+endif()

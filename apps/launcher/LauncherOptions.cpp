@@ -1,0 +1,136 @@
+#include "LauncherOptions.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+namespace vorn::launcher {
+
+namespace {
+constexpr double kMaxTimeoutSeconds = 7 * 24 * 3600.0;
+}
+
+LauncherOptions LauncherOptions::parse(const std::vector<std::string>& args) {
+  LauncherOptions o;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    std::string arg = args[i];
+    std::optional<std::string> inlineValue;
+    if (arg.starts_with("--")) {
+      if (auto eq = arg.find('='); eq != std::string::npos) {
+        inlineValue = arg.substr(eq + 1);
+        arg.resize(eq);
+      }
+    }
+    auto value = [&]() -> std::string {
+      if (inlineValue) return *inlineValue;
+      if (i + 1 >= args.size()) throw UsageError(arg + " needs a value");
+      return args[++i];
+    };
+    auto nonEmpty = [&]() {
+      std::string v = value();
+      if (v.empty()) throw UsageError(arg + " needs a value");
+      return v;
+    };
+    auto flag = [&]() {
+      if (inlineValue) throw UsageError(arg + " takes no value");
+    };
+
+    if (arg == "--help" || arg == "-h") {
+      flag();
+      o.help = true;
+    } else if (arg == "--app-dir") {
+      o.appDir = nonEmpty();
+    } else if (arg == "--storage") {
+      o.storageDir = nonEmpty();
+    } else if (arg == "--cache") {
+      o.cacheDir = nonEmpty();
+    } else if (arg == "--profile") {
+      o.profile = nonEmpty();
+    } else if (arg == "--headless") {
+      flag();
+      o.headless = true;
+    } else if (arg == "--screenshots") {
+      o.screenshots = nonEmpty();
+    } else if (arg == "--log") {
+      o.log = nonEmpty();
+    } else if (arg == "--call-log") {
+      o.callLog = nonEmpty();
+    } else if (arg == "--script") {
+      o.script = nonEmpty();
+    } else if (arg == "--exit-when") {
+      // An empty text would match the first line of any run.
+      o.exitWhen.push_back(nonEmpty());
+    } else if (arg == "--timeout") {
+      std::string v = nonEmpty();
+      char* end = nullptr;
+      double seconds = std::strtod(v.c_str(), &end);
+      if (end == v.c_str() || *end || !std::isfinite(seconds) || seconds <= 0 || seconds > kMaxTimeoutSeconds)
+        throw UsageError("--timeout needs a number of seconds above 0 (at most a week), not '" + v + "'");
+      o.timeoutMs = std::max<std::int64_t>(1, std::llround(seconds * 1000));
+    } else {
+      throw UsageError("unknown argument '" + args[i] + "'");
+    }
+  }
+  return o;
+}
+
+std::string LauncherOptions::usage() {
+  return R"(usage: vornzone [--app-dir DIR] [--storage DIR] [--cache DIR] [--profile FILE]
+                [--headless] [--screenshots DIR] [--log FILE] [--call-log FILE]
+                [--script FILE] [--exit-when TEXT]... [--timeout SECONDS]
+
+Runs the VornZone launcher on the desktop as the device of its profile.
+
+  --app-dir DIR      the packaged application folder: mobile-config.xml, the font
+                     module opensans.swf, pictures/, settings.json
+                     (default: ../app next to the executable, which the build
+                     assembles as build/<preset>/app)
+  --storage DIR      the application's private storage: downloaded resources and
+                     the local store in DIR/.store (default: $XDG_DATA_HOME/vornzone,
+                     ~/.local/share/vornzone)
+  --cache DIR        the cache folder (default: $XDG_CACHE_HOME/vornzone,
+                     ~/.cache/vornzone)
+  --profile FILE     the device: a JSON file with "screen" {width, height, dpi},
+                     "manufacturer" and the answers of the native extensions
+                     (default: 1920 x 1080 at 320 dpi, "Android Linux")
+  --headless         never open a window; frames are drawn off screen. Without it
+                     a window opens when a display is there (DISPLAY or
+                     WAYLAND_DISPLAY), and the run is headless otherwise.
+  --screenshots DIR  where screenshot steps write NAME.png; a PNG is also written
+                     at every change of screen (screen-001.png, screen-002.png...)
+  --log FILE         the debug console, one line per console line, appended to
+                     FILE instead of stderr (the launcher's own messages stay on
+                     stderr)
+  --call-log FILE    every call to a native extension, one JSON line each
+  --script FILE      input steps run in order, a JSON array of:
+                       {"waitFor": TEXT, "timeout": MS}  until a console line
+                                           contains TEXT (each waitFor reads the
+                                           lines after the previous one's match;
+                                           "timeout" is optional)
+                       {"sleep": MS}
+                       {"key": "back" | "menu" | "search"}
+                       {"tap": [X, Y]}     screen pixels
+                       {"tapOn": NAME, "timeout": MS}  centre of the first visible
+                                           display object whose name or class name
+                                           is NAME, once there is one
+                       {"type": TEXT}      into the focused text field
+                       {"screenshot": NAME}  NAME.png into the screenshots folder
+                       {"deactivate": true}, {"activate": true}
+                       {"invoke": {"reason": R, "arguments": [...]}}
+                       {"exit": STATUS}    ends the run with STATUS
+                     After the last step the launcher keeps running.
+  --exit-when TEXT   end the run with status 0 as soon as a debug-console line
+                     contains TEXT (repeatable: any of them)
+  --timeout SECONDS  end the run with status 3 after SECONDS
+  --help             this text
+
+In the window: Escape is Back, F1 Menu, F3 Search.
+
+Exit status: 0 the application exited, --exit-when matched, the window was
+closed or an exit step; 3 --timeout or a step's timeout; 64 bad arguments, a bad
+profile or script; 1 any other failure (a missing entry class, a step that
+cannot be done, a screenshot that cannot be written); 130/143 SIGINT/SIGTERM.
+)";
+}
+
+}  // namespace vorn::launcher

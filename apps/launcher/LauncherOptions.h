@@ -1,0 +1,43 @@
+#pragma once
+// The command line of the vornzone executable.
+
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace vorn::launcher {
+
+class UsageError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+struct LauncherOptions {
+  // Exit statuses of a run.
+  static constexpr int kOk = 0;
+  static constexpr int kFailure = 1;
+  static constexpr int kTimeout = 3;
+  static constexpr int kUsage = 64;
+
+  std::string appDir;  // empty: the default next to the executable
+  std::string storageDir;
+  std::string cacheDir;
+  std::string profile;
+  bool headless = false;
+  std::string screenshots;
+  std::string log;
+  std::string callLog;
+  std::string script;
+  std::vector<std::string> exitWhen;
+  std::optional<std::int64_t> timeoutMs;
+  bool help = false;
+
+  // Throws UsageError with a one-line reason. "--name=value" and
+  // "--name value" are both accepted.
+  static LauncherOptions parse(const std::vector<std::string>& args);
+  static std::string usage();
+};
+
+}  // namespace vorn::launcher

@@ -1,0 +1,216 @@
+#include "e2e/support/E2eSupport.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+#include "support/TestSupport.h"
+
+extern char** environ;
+
+namespace vorn::e2e {
+
+namespace fs = std::filesystem;
+
+std::string binary(const std::string& name) { return std::string(VORN_BIN_DIR) + "/" + name; }
+
+fs::path fontModuleFile() {
+  // The build's own font module when it has one, else the tests' stand-in.
+  fs::path real = fs::path(VORN_MODULE_DIR) / "opensans.swf";
+  return fs::exists(real) ? real : fs::path(VORN_MODULE_DIR) / "testmod_open_sans_font.so";
+}
+
+// --- ChildProcess
+
+ChildProcess::ChildProcess(std::vector<std::string> argv, const fs::path& outputDir, const std::string& label,
+                           std::vector<std::pair<std::string, std::optional<std::string>>> env) {
+  out_ = outputDir / (label + ".stdout");
+  err_ = outputDir / (label + ".stderr");
+  std::vector<std::string> envStrings;
+  for (char** e = environ; *e; ++e) {
+    std::string entry = *e;
+    std::string name = entry.substr(0, entry.find('='));
+    bool replaced = false;
+    for (auto& [n, v] : env) replaced = replaced || n == name;
+    if (!replaced) envStrings.push_back(entry);
+  }
+  for (auto& [n, v] : env)
+    if (v) envStrings.push_back(n + "=" + *v);
+  std::vector<char*> envp, args;
+  for (auto& s : envStrings) envp.push_back(s.data());
+  envp.push_back(nullptr);
+  for (auto& a : argv) args.push_back(a.data());
+  args.push_back(nullptr);
+
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&fa, 1, out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&fa, 2, err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  int rc = posix_spawn(&pid_, args[0], &fa, nullptr, args.data(), envp.data());
+  posix_spawn_file_actions_destroy(&fa);
+  if (rc != 0) {
+    pid_ = -1;
+    done_ = true;
+  }
+}
+
+ChildProcess::~ChildProcess() {
+  if (!done_ && pid_ > 0) {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+}
+
+bool ChildProcess::running() {
+  if (done_) return false;
+  int st = 0;
+  pid_t r = waitpid(pid_, &st, WNOHANG);
+  if (r == pid_) {
+    done_ = true;
+    status_ = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+    return false;
+  }
+  return true;
+}
+
+int ChildProcess::wait(std::chrono::milliseconds limit) {
+  auto deadline = std::chrono::steady_clock::now() + limit;
+  while (running()) {
+    if (std::chrono::steady_clock::now() >= deadline) {
+      kill(pid_, SIGKILL);
+      int st = 0;
+      waitpid(pid_, &st, 0);
+      done_ = true;
+      killed_ = true;
+      status_ = 128 + SIGKILL;
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return status_;
+}
+
+void ChildProcess::terminate() {
+  if (running()) kill(pid_, SIGTERM);
+}
+
+std::string ChildProcess::stdoutText() const { return test::readFile(out_); }
+std::string ChildProcess::stderrText() const { return test::readFile(err_); }
+
+// --- DevServer
+
+namespace {
+std::atomic<int> g_runs{0};
+}
+
+DevServer::DevServer(const fs::path& workDir, const fs::path& content, std::vector<std::string> extraArgs) {
+  fs::create_directories(content);
+  std::string label = "devserver-" + std::to_string(++g_runs);
+  requestLog_ = workDir / (label + ".requests.jsonl");
+  std::vector<std::string> argv = {binary("vornzone-devserver"), "--content", content.string(), "--port", "0",
+                                   "--request-log", requestLog_.string()};
+  for (auto& a : extraArgs) argv.push_back(a);
+  process_ = std::make_unique<ChildProcess>(argv, workDir, label);
+  const std::string marker = "listening on ";
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (std::chrono::steady_clock::now() < deadline) {
+    std::string out = process_->stdoutText();
+    if (auto at = out.find(marker); at != std::string::npos) {
+      auto end = out.find('\n', at);
+      if (end != std::string::npos) {
+        url_ = out.substr(at + marker.size(), end - at - marker.size());
+        return;
+      }
+    }
+    if (!process_->running())
+      throw std::runtime_error("vornzone-devserver ended before listening: " + process_->stderrText());
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  throw std::runtime_error("vornzone-devserver did not report its address in 10 s");
+}
+
+DevServer::~DevServer() {
+  process_->terminate();
+  process_->wait(std::chrono::seconds(5));
+}
+
+std::vector<nlohmann::json> DevServer::requests() const {
+  std::vector<nlohmann::json> out;
+  std::istringstream in(test::readFile(requestLog_));
+  std::string line;
+  while (std::getline(in, line))
+    if (!line.empty()) out.push_back(nlohmann::json::parse(line));
+  return out;
+}
+
+std::vector<nlohmann::json> DevServer::requestsFor(const std::string& path) const {
+  std::vector<nlohmann::json> out;
+  for (auto& r : requests())
+    if (r.value("path", "") == path) out.push_back(r);
+  return out;
+}
+
+// --- AppDir
+
+void AppDir::write(const fs::path& dir) const {
+  fs::create_directories(dir);
+  std::string config = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<config>\n";
+  config += "  <serverPath>" + serverPath + "</serverPath>\n";
+  config += "  <authPage>/mobile/index.html</authPage>\n";
+  config += "  <domain>" + domain + "</domain>\n";
+  config += "  <defaultShard>" + defaultShard + "</defaultShard>\n";
+  config += "  <rewriterUrl>" + serverPath + "rewriterMobile.js</rewriterUrl>\n";
+  config += "  <googleId>000000000000-e2e.apps.googleusercontent.example</googleId>\n";
+  if (test) config += "  <test/>\n";
+  config += "</config>\n";
+  test::writeFile(dir / "mobile-config.xml", config);
+  // The build's values, as the packaged file has them; the secret is a
+  // made-up one of the right shape.
+  test::writeFile(dir / "settings.json", nlohmann::json{{"orvsAppId", 92},
+                                                        {"orvsSecret", "E2eTestSecretE2eTestSecret000000"},
+                                                        {"oauthSuccessUrl", domain + "/oauth/success.html"},
+                                                        {"publicWebHost", domain},
+                                                        {"storePageUrl", domain + "/store"}}
+                                             .dump(2));
+  if (fontModule) fs::copy_file(fontModuleFile(), dir / "opensans.swf", fs::copy_options::overwrite_existing);
+  if (pictures)
+    fs::copy(fs::path(VORN_SOURCE_DIR) / "assets" / "pictures", dir / "pictures",
+             fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+}
+
+// --- vornzone runs
+
+std::vector<std::string> LauncherRun::lines() const {
+  std::vector<std::string> out;
+  std::istringstream in(log);
+  std::string line;
+  while (std::getline(in, line)) out.push_back(line);
+  return out;
+}
+
+LauncherRun runLauncher(const fs::path& workDir, std::vector<std::string> args, double timeoutSeconds,
+                        std::vector<std::pair<std::string, std::optional<std::string>>> env) {
+  std::string label = "vornzone-" + std::to_string(++g_runs);
+  fs::path log = workDir / (label + ".log");
+  std::vector<std::string> argv = {binary("vornzone"), "--log", log.string(), "--timeout",
+                                   std::to_string(timeoutSeconds)};
+  for (auto& a : args) argv.push_back(a);
+  ChildProcess p(argv, workDir, label, std::move(env));
+  LauncherRun run;
+  run.status = p.wait(std::chrono::milliseconds(static_cast<long>((timeoutSeconds + 20) * 1000)));
+  run.killed = p.killed();
+  run.log = test::readFile(log);
+  run.stderrText = p.stderrText();
+  return run;
+}
+
+}  // namespace vorn::e2e

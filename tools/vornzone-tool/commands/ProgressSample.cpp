@@ -1,0 +1,146 @@
+// progress-sample: the update loading screen as a screen of the given size
+// shows it, rendered headless to a PNG: the packaged background, logo and
+// hint line, and the bar after progress reports rising to the given value.
+// The text is drawn with the font module, exactly as the launcher draws it.
+#include <unistd.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "../ToolCommand.h"
+#include "locale/l10n.h"
+#include "platform/desktop/HeadlessPresenter.h"
+#include "platform/desktop/UvLoop.h"
+#include "platform/display/Sprite.h"
+#include "platform/display/Stage.h"
+#include "platform/events/ProgressEvent.h"
+#include "platform/log/DebugConsole.h"
+#include "platform/modules/ClassSpace.h"
+#include "shell/ProgressSource.h"
+#include "toolkit/ScaleSettings.h"
+#include "toolkit/controls/PreloaderImages.h"
+#include "toolkit/controls/PreloaderProgressBar.h"
+
+namespace {
+
+using namespace vorn;
+
+class SampleSource : public shell::ProgressSource {
+ public:
+  double progress() const override { return progress_; }
+  platform::EventDispatcher& progressDispatcher() override { return dispatcher_; }
+  void report(double p) {
+    progress_ = p;
+    dispatcher_.dispatchEvent(platform::ProgressEvent(platform::ProgressEvent::PROGRESS, p * 1000, 1000));
+  }
+
+ private:
+  double progress_ = 0;
+  platform::EventDispatcher dispatcher_;
+};
+
+long whole(const std::string& text, const char* what, long lo, long hi) {
+  char* end = nullptr;
+  long v = std::strtol(text.c_str(), &end, 10);
+  if (text.empty() || *end != '\0' || v < lo || v > hi)
+    throw std::invalid_argument(std::string(what) + " must be a whole number from " + std::to_string(lo) + " to " +
+                                std::to_string(hi) + ", not \"" + text + "\"");
+  return v;
+}
+
+double real(const std::string& text, const char* what, double lo, double hi) {
+  char* end = nullptr;
+  double v = std::strtod(text.c_str(), &end);
+  if (text.empty() || *end != '\0' || !(v >= lo && v <= hi))
+    throw std::invalid_argument(std::string(what) + " must be a number from " + std::to_string(lo) + " to " +
+                                std::to_string(hi) + ", not \"" + text + "\"");
+  return v;
+}
+
+// The library folder next to the tool's own folder (build/<preset>/lib).
+std::string defaultFontModule() {
+  char buf[PATH_MAX];
+  ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+  if (n <= 0) return "opensans.swf";
+  buf[n] = '\0';
+  return (std::filesystem::path(buf).parent_path().parent_path() / "lib" / "opensans.swf").string();
+}
+
+int run(const std::vector<std::string>& argv) {
+  tool::ToolArgs args(argv);
+  std::string out = args.take("--out");
+  auto width = std::uint32_t(whole(args.take("--width", "1920"), "--width", 320, 8191));
+  auto height = std::uint32_t(whole(args.take("--height", "1080"), "--height", 200, 8191));
+  double dpi = real(args.take("--dpi", "320"), "--dpi", 1, 2000);
+  double progress = real(args.take("--progress", "0.45"), "--progress", 0, 1);
+  int picture = int(whole(args.take("--picture", "1"), "--picture", 1, 9));
+  int text = int(whole(args.take("--text", "0"), "--text", 0, 14));
+  auto segments = std::uint32_t(whole(args.take("--segments", "5"), "--segments", 1, 100));
+  std::string fontModule = args.take("--font-module", defaultFontModule());
+  bool verbose = args.takeFlag("--verbose");
+  if (out.empty()) throw std::invalid_argument("--out FILE.png is required");
+  if (!args.rest.empty()) throw std::invalid_argument("unknown argument " + args.rest.front());
+  if (!verbose) platform::DebugConsole::setStderrEnabled(false);
+
+  platform::desktop::UvLoop loop;  // the bar's timers need a loop; it never runs
+  toolkit::ScaleSettings::init(width, height, dpi, "Android Linux");
+
+  auto loaded = platform::ClassSpace::instance().loadModuleFile(fontModule);
+  if (!loaded.ok) {
+    std::fprintf(stderr, "vornzone-tool progress-sample: font module %s: %s\n", fontModule.c_str(),
+                 loaded.error.c_str());
+    return 1;
+  }
+
+  // The update bar as the launcher makes it, with the chosen picture and
+  // hint first in their rotations.
+  std::vector<toolkit::PictureFactory> images;
+  const auto& all = toolkit::PreloaderImages::images();
+  for (std::size_t i = 0; i < all.size(); ++i) images.push_back(all[(picture - 1 + i) % all.size()]);
+  std::vector<std::string> texts;
+  for (int i = 0; i < 15; ++i) texts.push_back(l10n("download_help_text_" + std::to_string((text + i) % 15)));
+
+  auto stage = std::make_shared<platform::Stage>(int(width), int(height));
+  stage->setFullScreenSize(int(width), int(height));
+  platform::desktop::HeadlessPresenter presenter(stage);
+  auto root = std::make_shared<platform::Sprite>();
+  root->setScaleX(toolkit::ScaleSettings::scale());
+  root->setScaleY(toolkit::ScaleSettings::scale());
+  stage->addChild(root);
+
+  auto bar = std::make_shared<toolkit::PreloaderProgressBar>(images, texts, 15000, 10000, segments);
+  auto source = std::make_shared<SampleSource>();
+  root->addChild(bar);
+  bar->setProgressDispatcher(source);
+  // Reports in steps of 1 %, as a download sends them, so the segments
+  // behave as they do on a device.
+  int steps = int(progress * 100 + 0.5);
+  for (int i = 1; i <= steps; ++i) source->report(i == steps ? progress : i / 100.0);
+
+  presenter.writePng(out);
+  std::printf("wrote %s (%u x %u, scale %.4f, bar %.3f)\n", out.c_str(), width, height,
+              toolkit::ScaleSettings::scale(), bar->indicator()->progress());
+  bar->setProgressDispatcher(nullptr);
+  return 0;
+}
+
+tool::ToolCommandRegistrar reg(
+    {"progress-sample", "renders the update loading screen headless to a PNG file",
+     "usage: vornzone-tool progress-sample --out FILE.png [--width W] [--height H] [--dpi D]\n"
+     "                                     [--progress P] [--segments N] [--picture 1-9]\n"
+     "                                     [--text 0-14] [--font-module FILE] [--verbose]\n\n"
+     "Draws the loading screen of the resource update as a W x H screen (default\n"
+     "1920 x 1080 at 320 dpi) shows it: background picture N, the logo, hint\n"
+     "line N and the bar after progress reports rising in 1 % steps to P (default\n"
+     "0.45), split into N segments (default 5, as the launcher's update bar).\n"
+     "The text is drawn with the font module (default: opensans.swf in the\n"
+     "library folder next to the tool's folder).",
+     run});
+
+}  // namespace
