@@ -62,7 +62,7 @@ std::string recordedName(platform::LocalStore& store, const std::string& name) {
 
 DownloadTarResourcesCommand::DownloadTarResourcesCommand(std::shared_ptr<shell::PreloadContext> context,
                                                          std::uint32_t level, std::uint32_t streamNum)
-    : AbstractPreloadContextCommand(std::move(context)), level_(level), streamNum_(streamNum) {
+    : ResourceUpdateCommand(std::move(context)), level_(level), streamNum_(streamNum) {
   Tracer::add("DownloadTarResourcesCommand", level_, streamNum_);
 }
 

@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "platform/events/EventDispatcher.h"
-#include "shell/AbstractPreloadContextCommand.h"
+#include "shell/ResourceUpdateCommand.h"
 
 namespace vorn::platform {
 class LocalStore;
@@ -36,10 +36,9 @@ class ResourceTable;
 class StoredFileWriter;
 class TarParserEvent;
 
-class DownloadTarResourcesCommand : public shell::AbstractPreloadContextCommand {
+class DownloadTarResourcesCommand : public shell::ResourceUpdateCommand {
  public:
   static constexpr const char* PROGRESS = "progress";
-  static constexpr const char* MOVING_FILES_PROGRESS = "movingFilesProgress";
   static constexpr const char* TIME_OPERATION = "DownloadTarResourcesCommand";
   static constexpr const char* CLEANUP_OPERATION = "deleteOldFiles";
 
@@ -50,11 +49,11 @@ class DownloadTarResourcesCommand : public shell::AbstractPreloadContextCommand 
                               std::uint32_t streamNum = 1);
   ~DownloadTarResourcesCommand() override;
 
-  void stop();
+  void stop() override;
 
-  bool finished() const { return finished_; }
+  bool finished() const override { return finished_; }
   // 0 to 1; 0 until the first file is accounted for.
-  double progress() const;
+  double progress() const override;
   std::uint32_t loaded() const { return loaded_; }
   std::uint32_t total() const { return total_; }
   std::uint32_t level() const { return level_; }

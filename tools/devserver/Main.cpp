@@ -82,7 +82,14 @@ static void usage(FILE* out) {
                "  --bind ADDR         address to listen on (default 127.0.0.1)\n"
                "  --port N            port (default: any free port)\n"
                "  --request-log FILE  one JSON line per request: method, path, query, form, status\n"
-               "  --fault SPEC        fault mode for the routes that honour one (repeatable)\n"
+               "  --fault SPEC        fault mode for the routes that honour one (repeatable);\n"
+               "                      POST /bundle: delay:MS, drip:BYTES_PER_SECOND, cut:N,\n"
+               "                      stall:N, reset:N, garbage, status:CODE\n"
+               "\n"
+               "POST /bundle (form fields \"file\", repeated) streams a ustar archive of the\n"
+               "logical names asked for, in request order, from the resource map found in\n"
+               "the content folder (DIR/rewriterMobile.js, else the shallowest\n"
+               "DIR/*/.../rewriterMobile.js); names it does not list are left out.\n"
                "\n"
                "Prints 'listening on http://HOST:PORT' once ready.\n");
 }

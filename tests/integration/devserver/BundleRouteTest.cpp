@@ -14,11 +14,11 @@
 
 #include "platform/values/ByteArray.h"
 #include "resources/tar/TarParser.h"
-#include "support/DevServerProcess.h"
+#include "support/BundleDevServer.h"
 #include "support/TestSupport.h"
 
 namespace fs = std::filesystem;
-using vorn::test::DevServerProcess;
+using vorn::test::BundleDevServer;
 using vorn::test::TempDir;
 
 namespace {
@@ -95,7 +95,7 @@ struct Post {
 };
 
 // curl -X POST --data file=...&file=... with a time limit.
-Post post(const DevServerProcess& server, const std::vector<std::string>& names, const TempDir& work,
+Post post(const BundleDevServer& server, const std::vector<std::string>& names, const TempDir& work,
           int maxSeconds = 10) {
   std::string form;
   for (const auto& n : names) form += (form.empty() ? "" : "&") + std::string("file=") + n;
@@ -135,7 +135,7 @@ class BundleRouteTest : public ::testing::Test {
 };
 
 TEST_F(BundleRouteTest, StreamsTheKnownNamesInRequestOrderAndLeavesOutTheRest) {
-  DevServerProcess server(content.dir.str(), {}, work.str());
+  BundleDevServer server(content.dir.str(), {}, work.str());
   const std::string hundred = "n/" + std::string(98, 'x');
   auto r = post(server, {"locale.js", "unknown.swf", "escape", "lib/gui/b.swf", "gone.png",
                          "n/" + std::string(99, 'y'), hundred, "lib/gui/a.swf", "lib/gui/b.swf"},
@@ -176,7 +176,7 @@ TEST_F(BundleRouteTest, FindsAMapAtTheContentRootAndTakesLargeRequests) {
     flat.add(names.back(), "lib/sounds/s" + std::to_string(i) + ".cafe.mp3", bytes(1 + i % 7, static_cast<char>(i)));
   }
   flat.save();
-  DevServerProcess server(flat.dir.str(), {}, work.str());
+  BundleDevServer server(flat.dir.str(), {}, work.str());
   auto r = post(server, names, work);  // about 17 kB of form, past the library's own 8 kB limit
   ASSERT_EQ(r.curl, 0);
   EXPECT_EQ(r.http, 200);
@@ -210,7 +210,7 @@ TEST_F(BundleRouteTest, FaultModesAsAClientSeesThem) {
   };
   for (const auto& k : cases) {
     SCOPED_TRACE(k.faults[0]);
-    DevServerProcess server(content.dir.str(), k.faults, work.str());
+    BundleDevServer server(content.dir.str(), k.faults, work.str());
     auto r = post(server, names, work, 2);
     EXPECT_EQ(r.curl, k.curl);
     EXPECT_EQ(r.http, k.http);
@@ -242,7 +242,7 @@ TEST_F(BundleRouteTest, RefusesBadFaultValues) {
       faults = {b.substr(0, comma), b.substr(comma + 1)};
     else
       faults = {b};
-    EXPECT_THROW(DevServerProcess(content.dir.str(), faults, work.str()), std::runtime_error);
+    EXPECT_THROW(BundleDevServer(content.dir.str(), faults, work.str()), std::runtime_error);
   }
 }
 

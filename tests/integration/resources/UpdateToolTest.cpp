@@ -21,7 +21,7 @@
 #include <nlohmann/json.hpp>
 
 #include "resources/MapChecksums.h"
-#include "support/DevServerProcess.h"
+#include "support/BundleDevServer.h"
 #include "support/TestSupport.h"
 
 extern char** environ;
@@ -29,7 +29,7 @@ extern char** environ;
 namespace fs = std::filesystem;
 using nlohmann::json;
 using vorn::resources::MapChecksums;
-using vorn::test::DevServerProcess;
+using vorn::test::BundleDevServer;
 using vorn::test::TempDir;
 using Names = std::vector<std::string>;
 
@@ -98,7 +98,7 @@ class UpdateToolTest : public ::testing::Test {
 
   void startServer(const std::vector<std::string>& faults = {}) {
     server.reset();
-    server = std::make_unique<DevServerProcess>(content().string(), faults, (work / "srv").string());
+    server = std::make_unique<BundleDevServer>(content().string(), faults, (work / "srv").string());
     vorn::test::writeFile(work / "mobile-config.xml", "<config><domain>" + server->origin() +
                                                           "</domain><serverPath>/vorn/</serverPath></config>");
   }
@@ -159,7 +159,7 @@ class UpdateToolTest : public ::testing::Test {
 
   TempDir work;
   std::map<std::string, MapEntry> entries;
-  std::unique_ptr<DevServerProcess> server;
+  std::unique_ptr<BundleDevServer> server;
 };
 
 TEST_F(UpdateToolTest, AnUpdateRecordsEveryFileAndTheNextOneHasNothingToAsk) {

@@ -25,9 +25,9 @@ extern char** environ;
 
 namespace vorn::test {
 
-class DevServerProcess {
+class BundleDevServer {
  public:
-  DevServerProcess(const std::string& contentDir, const std::vector<std::string>& faults, const std::string& workDir)
+  BundleDevServer(const std::string& contentDir, const std::vector<std::string>& faults, const std::string& workDir)
       : stderrPath_(workDir + "/devserver.err"), requestLog_(workDir + "/requests.log") {
     std::filesystem::create_directories(workDir);
     std::vector<std::string> args = {std::string(VORN_BIN_DIR) + "/vornzone-devserver", "--content", contentDir,
@@ -67,9 +67,9 @@ class DevServerProcess {
     }
     origin_ = line.substr(at);
   }
-  ~DevServerProcess() { stop(); }
-  DevServerProcess(const DevServerProcess&) = delete;
-  DevServerProcess& operator=(const DevServerProcess&) = delete;
+  ~BundleDevServer() { stop(); }
+  BundleDevServer(const BundleDevServer&) = delete;
+  BundleDevServer& operator=(const BundleDevServer&) = delete;
 
   // "http://127.0.0.1:PORT", the domain of the stand-in game.
   const std::string& origin() const { return origin_; }
