@@ -1,9 +1,12 @@
 #include "shell/VornMobileAppAndroid.h"
 
+#include <algorithm>
+
 #include "bridges/orvs/ORVSInitiator.h"
 #include "locale/Locale.h"
 #include "platform/modules/ClassSpace.h"
 #include "resources/ResourceConfigAndroid.h"
+#include "resources/DownloadTarResourcesCommand.h"
 #include "resources/URLRewriter.h"
 #include "resources/commands/LoadAndParseLocaleCommand.h"
 #include "resources/commands/LoadAndParseRewriterCommand.h"
@@ -74,6 +77,11 @@ std::shared_ptr<platform::AsyncCommand> VornMobileAppAndroid::createRewriterComm
 
 std::shared_ptr<platform::AsyncCommand> VornMobileAppAndroid::createLocaleCommand() {
   return resources::LoadAndParseLocaleCommand::create(_preloadContext);
+}
+
+std::shared_ptr<ResourceUpdateCommand> VornMobileAppAndroid::createTarUpdate(int level, unsigned streams) {
+  return std::make_shared<resources::DownloadTarResourcesCommand>(_preloadContext,
+                                                                  static_cast<std::uint32_t>(std::max(level, 0)), streams);
 }
 
 std::shared_ptr<void> VornMobileAppAndroid::createPurchaseController() {

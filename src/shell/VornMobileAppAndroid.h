@@ -31,6 +31,7 @@ class VornMobileAppAndroid : public VornMobileApp {
   void initPurchases() override;
   std::shared_ptr<platform::AsyncCommand> createRewriterCommand() override;
   std::shared_ptr<platform::AsyncCommand> createLocaleCommand() override;
+  std::shared_ptr<ResourceUpdateCommand> createTarUpdate(int level, unsigned streams) override;
   std::shared_ptr<platform::DisplayObject> createProgressBar(const ProgressBarSettings& settings,
                                                              std::shared_ptr<ProgressSource> source) override;
   void releaseProgressBar(const std::shared_ptr<platform::DisplayObject>& bar) override;

@@ -31,8 +31,21 @@ struct RouteRegistrar {
 
 const std::vector<RouteGroup>& routeGroups();
 
+using FormFields = std::vector<std::pair<std::string, std::string>>;
+
 // Form fields of a request body (application/x-www-form-urlencoded), in order,
-// names may repeat.
-std::vector<std::pair<std::string, std::string>> formFields(const httplib::Request& req);
+// names may repeat. For a route that read its body itself (see readFormBody),
+// the fields it read.
+FormFields formFields(const httplib::Request& req);
+
+// Reads a form body through a content reader. cpp-httplib refuses form bodies
+// over 8 kB when it parses them itself, and a bundle request of thousands of
+// names is larger; routes that take such bodies read them with this. The
+// fields are also kept for the request log. Bodies over maxBytes are refused
+// (nothing is returned and tooLarge is set).
+FormFields readFormBody(const httplib::Request& req, const httplib::ContentReader& reader, bool* tooLarge,
+                        std::size_t maxBytes = 64u << 20);
+// The request log takes the fields a route read itself, once.
+FormFields takeReadFormFields();
 
 }  // namespace vorn::devserver

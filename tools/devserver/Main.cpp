@@ -1,4 +1,5 @@
 // vornzone-devserver --content DIR [--bind 127.0.0.1] [--port N] [--request-log FILE] [--fault SPEC]...
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -23,10 +24,47 @@ std::vector<RouteGroup>& registry() {
 RouteRegistrar::RouteRegistrar(RouteGroup group) { registry().push_back(std::move(group)); }
 const std::vector<RouteGroup>& routeGroups() { return registry(); }
 
-std::vector<std::pair<std::string, std::string>> formFields(const httplib::Request& req) {
-  auto type = req.get_header_value("Content-Type");
-  if (req.body.empty() || type.find("application/x-www-form-urlencoded") == std::string::npos) return {};
+namespace {
+bool isFormType(const httplib::Request& req) {
+  return req.get_header_value("Content-Type").find("application/x-www-form-urlencoded") != std::string::npos;
+}
+// Requests are served one per worker thread from start to log line, so the
+// fields a route read for its request wait here for the log.
+thread_local FormFields readFields;
+thread_local bool haveReadFields = false;
+}  // namespace
+
+FormFields formFields(const httplib::Request& req) {
+  if (haveReadFields) return readFields;
+  if (req.body.empty() || !isFormType(req)) return {};
   return platform::formDecode(req.body);
+}
+
+FormFields readFormBody(const httplib::Request& req, const httplib::ContentReader& reader, bool* tooLarge,
+                        std::size_t maxBytes) {
+  std::string body;
+  bool over = false;
+  reader([&](const char* data, std::size_t n) {
+    if (body.size() + n > maxBytes) {
+      over = true;
+      return false;
+    }
+    body.append(data, n);
+    return true;
+  });
+  if (tooLarge) *tooLarge = over;
+  FormFields fields;
+  if (!over && !body.empty() && isFormType(req)) fields = platform::formDecode(body);
+  readFields = fields;
+  haveReadFields = true;
+  return fields;
+}
+
+FormFields takeReadFormFields() {
+  FormFields f = std::move(readFields);
+  readFields.clear();
+  haveReadFields = false;
+  return f;
 }
 
 }  // namespace vorn::devserver
@@ -44,7 +82,14 @@ static void usage(FILE* out) {
                "  --bind ADDR         address to listen on (default 127.0.0.1)\n"
                "  --port N            port (default: any free port)\n"
                "  --request-log FILE  one JSON line per request: method, path, query, form, status\n"
-               "  --fault SPEC        fault mode for the routes that honour one (repeatable)\n"
+               "  --fault SPEC        fault mode for the routes that honour one (repeatable);\n"
+               "                      POST /bundle: delay:MS, drip:BYTES_PER_SECOND, cut:N,\n"
+               "                      stall:N, reset:N, garbage, status:CODE\n"
+               "\n"
+               "POST /bundle (form fields \"file\", repeated) streams a ustar archive of the\n"
+               "logical names asked for, in request order, from the resource map found in\n"
+               "the content folder (DIR/rewriterMobile.js, else the shallowest\n"
+               "DIR/*/.../rewriterMobile.js); names it does not list are left out.\n"
                "\n"
                "Prints 'listening on http://HOST:PORT' once ready.\n");
 }
@@ -84,6 +129,9 @@ int main(int argc, char** argv) {
     return 64;
   }
 
+  // cpp-httplib writes without MSG_NOSIGNAL: a client that hangs up in the
+  // middle of a streamed body must not end the server.
+  std::signal(SIGPIPE, SIG_IGN);
   httplib::Server server;
   std::mutex logMutex;
   std::ofstream log;
@@ -95,9 +143,11 @@ int main(int argc, char** argv) {
     }
   }
   server.set_logger([&](const httplib::Request& req, const httplib::Response& res) {
+    FormFields fields = formFields(req);
+    takeReadFormFields();
     if (!log.is_open()) return;
     nlohmann::json form = nlohmann::json::object();
-    for (auto& [k, v] : formFields(req)) form[k].push_back(v);
+    for (auto& [k, v] : fields) form[k].push_back(v);
     auto q = req.target.find('?');
     nlohmann::json line = {{"method", req.method},
                            {"path", req.path},

@@ -112,17 +112,72 @@ std::optional<std::uintmax_t> FileSystem::fileSize(const fs::path& p) {
   return s;
 }
 
-void FileSystem::writeFileAtomic(const fs::path& p, std::string_view bytes) {
+namespace {
+
+// Opens fn(); when that fails because the folder is missing, creates the
+// folders on the way and tries once more. Looking first would cost every
+// write a lookup for the common case of a folder that is there.
+template <class Open>
+int openCreatingFolders(const fs::path& p, Open open) {
+  int fd = open();
+  if (fd >= 0 || errno != ENOENT || !p.has_parent_path()) return fd;
   std::error_code ec;
-  if (p.has_parent_path()) {
-    fs::create_directories(p.parent_path(), ec);
-    if (ec) throw FileError("cannot create the folder " + p.parent_path().string() + ": " + ec.message());
-  }
-  // The temporary name is unique per process and write, so concurrent writers
-  // of the same file never share one.
+  fs::create_directories(p.parent_path(), ec);
+  if (ec) throw FileError("cannot create the folder " + p.parent_path().string() + ": " + ec.message());
+  return open();
+}
+
+fs::path temporaryBeside(const fs::path& p) {
+  // Unique per process and write, so concurrent writers never share one.
   fs::path tmp = p;
   tmp += ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(g_tempCounter++);
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  return tmp;
+}
+
+// The content in an unnamed file of the target's folder, then the name: the
+// name never stands for a part of the content, and a process that dies on
+// the way leaves nothing behind. False when the system offers no unnamed
+// files here (the caller writes a named temporary file instead).
+bool writeUnnamedThenLink(const fs::path& p, std::string_view bytes) {
+  fs::path dir = p.has_parent_path() ? p.parent_path() : fs::path(".");
+  int fd = openCreatingFolders(p, [&] { return ::open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0644); });
+  if (fd < 0) {
+    if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL || errno == ENOENT) return false;
+    throw FileError(systemError("cannot create a file in", dir, errno));
+  }
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  if (!writeAll(fd, bytes.data(), bytes.size())) throw FileError(systemError("cannot write", p, errno));
+  // Linking by the descriptor itself needs a privilege; its /proc name does
+  // not.
+  std::string self = "/proc/self/fd/" + std::to_string(fd);
+  if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, p.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
+  if (errno == EEXIST) {
+    // Replacing a file: named beside it first, then renamed over it, which
+    // swaps the old content for the new in one step.
+    fs::path tmp = temporaryBeside(p);
+    if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, tmp.c_str(), AT_SYMLINK_FOLLOW) != 0)
+      throw FileError(systemError("cannot create", tmp, errno));
+    if (::rename(tmp.c_str(), p.c_str()) != 0) {
+      int err = errno;
+      ::unlink(tmp.c_str());
+      throw FileError(systemError("cannot replace", p, err));
+    }
+    return true;
+  }
+  // No /proc to link through: the named way.
+  if (errno == ENOENT && !FileSystem::exists("/proc/self/fd")) return false;
+  throw FileError(systemError("cannot create", p, errno));
+}
+
+}  // namespace
+
+void FileSystem::writeFileAtomic(const fs::path& p, std::string_view bytes) {
+  if (writeUnnamedThenLink(p, bytes)) return;
+  fs::path tmp = temporaryBeside(p);
+  int fd = openCreatingFolders(p, [&] { return ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644); });
   if (fd < 0) throw FileError(systemError("cannot create", tmp, errno));
   if (!writeAll(fd, bytes.data(), bytes.size())) {
     int err = errno;

@@ -1,0 +1,79 @@
+#pragma once
+// Downloads one group of resource files in a single request: a POST of the
+// logical names ("file" fields, repeated) to the bundle address, answered by
+// a tar archive that is parsed while it streams in. Every parsed entry is
+// passed on at once as "fileParsed" (a copy of the parser's event, carrying
+// the same entry); the command writes nothing itself.
+//
+// It always ends with completion: at the end of the archive, after
+// timeOutDelay milliseconds without new bytes (also before the first byte),
+// on a stream error, or on stop(). The owner tells success from failure by
+// `total`, the names asked for that did not arrive. The response ending
+// without the archive's end block does not end the command: the time-out
+// does. A stop() after the end reports completion once more, which is what
+// moves a sequence on that reached this command after it had been stopped.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/commands/AsyncCommand.h"
+#include "platform/events/EventDispatcher.h"
+
+namespace vorn::platform {
+class Timer;
+class URLStream;
+}  // namespace vorn::platform
+
+namespace vorn::resources {
+
+class StreamTarParser;
+class TarParserEvent;
+
+class DownloadAndParseTarCommand : public platform::AsyncCommand {
+ public:
+  using Names = std::vector<std::string>;
+
+  // files is shared, so its owner may still add names until execute().
+  DownloadAndParseTarCommand(std::string path, std::shared_ptr<Names> files);
+  DownloadAndParseTarCommand(std::string path, Names files);
+  ~DownloadAndParseTarCommand() override;
+
+  void execute() override;
+  void stop();
+
+  bool finished() const { return finished_; }
+  const std::string& path() const { return path_; }
+  const Names& files() const { return *files_; }
+
+  // Inactivity time-out in milliseconds; 0 means none.
+  std::uint32_t timeOutDelay = 60000;
+  // Names asked for that have not arrived: the count of names at execute(),
+  // less one per parsed entry (entries not asked for count too).
+  std::int32_t total = 0;
+
+ private:
+  void streamOpen();
+  void streamProgress();
+  void streamError(platform::Event& event);
+  void fileParsed(TarParserEvent& event);
+  void timeOut(platform::Event& event);
+  void createParser();
+  void restartTimer();
+  void finish(bool complete);
+
+  std::string path_;
+  std::shared_ptr<Names> files_;
+  std::unique_ptr<platform::Timer> timer_;
+  std::shared_ptr<platform::URLStream> stream_;
+  std::shared_ptr<StreamTarParser> parser_;
+  bool finished_ = false;
+  bool reporting_ = false;
+
+  platform::ListenerHandle timerHandle_;
+  platform::ListenerHandle openHandle_, progressHandle_, completeHandle_, ioErrorHandle_, securityErrorHandle_;
+  platform::ListenerHandle fileHandle_, archiveHandle_;
+};
+
+}  // namespace vorn::resources

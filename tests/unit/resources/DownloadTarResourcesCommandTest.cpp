@@ -1,0 +1,537 @@
+// The resource update on the manual loop: level list, storage moves,
+// clean-up, the choice and split of the files, writing and recording, the
+// progress counts, stop, and both ends with their statistics.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/commands/CommandEvent.h"
+#include "platform/events/ProgressEvent.h"
+#include "platform/values/Xml.h"
+#include "resources/DownloadTarResourcesCommand.h"
+#include "resources/MapChecksums.h"
+#include "resources/UpdateStats.h"
+#include "TarFixtures.h"
+#include "unit/resources/ResourceTestSupport.h"
+
+using namespace vorn::resources;
+using namespace vorn::platform;
+using vorn::shell::PreloadContext;
+using Answer = vorn::platform::testing::ScriptedHttpTransport::Answer;
+using Names = std::vector<std::string>;
+using nlohmann::json;
+namespace tar = vorn::test::tar;
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kDomain = "http://h:8080";
+const std::string kServer = kDomain + "/vorn/";
+const std::string kBundle = kDomain + "/bundle";
+const std::string kLevelList = kServer + "rewriterMobile_19.js";  // levels 5 to 18
+
+std::string content(const std::string& name, std::size_t size) {
+  std::string s;
+  while (s.size() < size) s += name + ";";
+  s.resize(size);
+  return s;
+}
+
+struct Asset {
+  std::string stored;
+  std::string data;
+};
+
+class UpdateTest : public vorn::test::ResourceTest {
+ protected:
+  UpdateTest() {
+    DownloadTarResourcesCommand::resetForTesting();
+    UpdateStats::setHook([this](const std::string& a) { updateStats.push_back(a); });
+    context = std::make_shared<PreloadContext>();
+    context->parseXML(*parseXml("<config><domain>" + kDomain + "</domain><serverPath>/vorn/</serverPath></config>"));
+    context->version = "v5";
+    context->level = 7;
+
+    // Wanted by the lists of level 7: the game module and the interface
+    // (download set), a preloaded bundle, sounds (download set); wanted by
+    // the level list only: world art, named by its normal-quality path.
+    add("VornMobileClasses.swf", "VornMobileClasses.a1.swf", 3000);
+    add("lib/graphics/gui/swf/blocks.swf", "lib/graphics/gui/swf/blocks.b2.swf", 512);
+    add("lib/sounds/click.mp3", "lib/sounds/click.c3.mp3", 700);
+    add("lib/graphics/gfx/low/world/tree.arp", "lib/graphics/gfx/low/world/tree.d4.arp", 1200);
+    add("lib/graphics/icons/energy.png", "lib/graphics/icons/energy.e5.png", 90);
+    // Not wanted: storage art no list names, and a server entry.
+    add("lib/graphics/gfx/low/effects/boom.arp", "lib/graphics/gfx/low/effects/boom.f6.arp", 100);
+    add("lib/graphics/icons/clan_icons/c1.png", "lib/graphics/icons/clan_icons/c1.g7.png", 100);
+    levelList = {{"lib/graphics/gfx/world/tree.arp", 1}, {"lib/graphics/gfx/effects/unknown.arp", 1}};
+
+    // The stand-in game server: the level list, and bundles of what is asked.
+    http.setHandler([this](const URLRequest& r) -> std::optional<Answer> {
+      if (r.url == kBundle) {
+        Names asked;
+        for (const auto& [k, v] : r.form)
+          if (k == "file") asked.push_back(v);
+        bundleRequests.push_back(asked);
+        return bundleAnswer(asked);
+      }
+      if (r.url.rfind(kLevelList + ".gz?", 0) == 0) return levelListAnswer;
+      if (r.url.rfind(kLevelList + "?", 0) == 0) return Answer::withStatus(500);
+      return std::nullopt;
+    });
+  }
+  ~UpdateTest() override {
+    UpdateStats::setHook({});
+    DownloadTarResourcesCommand::resetForTesting();
+  }
+
+  void add(const std::string& logical, const std::string& stored, std::size_t size) {
+    assets[logical] = {stored, content(logical, size)};
+    order.push_back(logical);
+  }
+  // In the order the assets were added, which is the map's order.
+  nlohmann::ordered_json mapJson(bool withDigests = false) const {
+    nlohmann::ordered_json m = nlohmann::ordered_json::object();
+    for (const auto& name : order) {
+      const auto& a = assets.at(name);
+      m[name] = {{"name", a.stored}, {"size", a.data.size()}};
+      if (withDigests)
+        m[name]["sha256"] = MapChecksums::hex(MapChecksums::of(std::span<const std::uint8_t>(
+            reinterpret_cast<const std::uint8_t*>(a.data.data()), a.data.size())));
+    }
+    return m;
+  }
+  // The map stage's work: the rewriter, installed, and its file in the root.
+  void installMap(bool withDigests = false) {
+    auto text = mapJson(withDigests).dump();
+    vorn::test::writeFile(storage("rewriterMobile.js"), text);
+    auto r = URLRewriter::fromText(text, kServer);
+    r->prepare(context->level);
+    context->urlRewriter = r;
+    context->hash = r->hash();
+    URLRewriter::instance = r;
+  }
+  std::string tarOf(const Names& names, const Names& strangers = {}) const {
+    tar::Bytes a;
+    for (const auto& n : names) {
+      auto it = served.count(n) ? served.find(n) : served.end();
+      const std::string& data = it != served.end() ? it->second : assets.at(n).data;
+      tar::addFile(a, n, tar::Bytes(data.begin(), data.end()));
+    }
+    for (const auto& n : strangers) tar::addFile(a, n, tar::content(10, 1));
+    tar::addEnd(a);
+    return std::string(a.begin(), a.end());
+  }
+  // Every bundle in pieces of 1000 bytes, 10 ms apart.
+  Answer bundleAnswer(const Names& asked) const {
+    if (bundleOverride) return *bundleOverride;
+    std::string body = tarOf(asked);
+    std::vector<std::string> pieces;
+    for (std::size_t i = 0; i < body.size(); i += 1000) pieces.push_back(body.substr(i, 1000));
+    return Answer::pieces(pieces, 10);
+  }
+
+  std::shared_ptr<DownloadTarResourcesCommand> make(std::uint32_t level, std::uint32_t streams = 1) {
+    auto c = std::make_shared<DownloadTarResourcesCommand>(context, level, streams);
+    c->addTypedListener<ProgressEvent>(DownloadTarResourcesCommand::PROGRESS, [this](ProgressEvent& e) {
+      progress.push_back({static_cast<int>(e.bytesLoaded), static_cast<int>(e.bytesTotal)});
+    });
+    c->onComplete([this](CommandEvent& e) {
+      ++completions;
+      completedWithContext = vorn::shell::AbstractPreloadContextCommand::contextOf(e.result) == context;
+    });
+    c->onFail([this](CommandEvent&) { ++failures; });
+    commands.push_back(c);
+    return c;
+  }
+  json registry() { return store()->get("downloaded"); }
+  bool storedWhole(const std::string& logical) {
+    const auto& a = assets.at(logical);
+    return fs::exists(storage(a.stored)) && vorn::test::readFile(storage(a.stored)) == a.data;
+  }
+
+  std::shared_ptr<PreloadContext> context;
+  std::map<std::string, Asset> assets;
+  Names order;
+  std::map<std::string, std::string> served;  // bodies the server sends instead of the real ones
+  std::optional<Answer> bundleOverride;
+  json levelList;
+  Answer levelListAnswer = Answer::withStatus(500);
+  std::vector<Names> bundleRequests;
+  std::vector<std::pair<int, int>> progress;
+  std::vector<std::string> updateStats;
+  std::vector<std::shared_ptr<DownloadTarResourcesCommand>> commands;
+  int completions = 0, failures = 0;
+  bool completedWithContext = false;
+
+  void serveLevelList() { levelListAnswer = Answer::ok(vorn::test::gzipped(levelList.dump())); }
+};
+
+const Names kWanted = {"VornMobileClasses.swf", "lib/graphics/gui/swf/blocks.swf", "lib/sounds/click.mp3",
+                       "lib/graphics/gfx/low/world/tree.arp", "lib/graphics/icons/energy.png"};
+
+TEST_F(UpdateTest, DownloadsWritesAndRecordsEveryMissingWantedFile) {
+  installMap(true);
+  serveLevelList();
+  auto c = make(8);
+  c->execute();
+  loop.advance(1000);
+
+  ASSERT_EQ(completions, 1);
+  EXPECT_EQ(failures, 0);
+  EXPECT_TRUE(completedWithContext);
+  EXPECT_TRUE(c->finished());
+  ASSERT_EQ(bundleRequests.size(), 1u);
+  EXPECT_EQ(bundleRequests[0], kWanted) << "in the map's order, chosen by the lists and the level list";
+  for (const auto& n : kWanted) EXPECT_TRUE(storedWhole(n)) << n;
+  EXPECT_FALSE(fs::exists(storage(assets["lib/graphics/gfx/low/effects/boom.arp"].stored)));
+
+  // Recorded and on disk for the next run.
+  json saved = persisted();
+  ASSERT_TRUE(saved["downloaded"].is_object());
+  EXPECT_EQ(saved["downloaded"].size(), kWanted.size());
+  EXPECT_EQ(saved["downloaded"]["lib/sounds/click.mp3"], (json{{"name", "lib/sounds/click.c3.mp3"}}));
+  EXPECT_EQ(saved["domain"], kDomain);
+
+  // One step per file as it is recorded (and one more as the archive ends,
+  // with nothing left to count), never backwards, in counts of files.
+  std::set<int> steps;
+  for (std::size_t i = 0; i < progress.size(); ++i) {
+    EXPECT_EQ(progress[i].second, 5);
+    if (i) {
+      EXPECT_GE(progress[i].first, progress[i - 1].first);
+    }
+    steps.insert(progress[i].first);
+  }
+  EXPECT_EQ(steps, (std::set<int>{1, 2, 3, 4, 5}));
+  EXPECT_EQ(progress.size(), 6u);
+  EXPECT_EQ(progress.back(), (std::pair<int, int>{5, 5}));
+  EXPECT_DOUBLE_EQ(c->progress(), 1.0);
+  EXPECT_EQ(updateStats, Names{UpdateStats::TAR_LOADED});
+  EXPECT_EQ(DownloadTarResourcesCommand::lastCompletedLevel, 8);
+  for (const char* line : {"DownloadTarResourcesCommand.download() 5 1", "DownloadTarResourcesCommand.updateCompleteHandler",
+                           "TimeOperation, name: deleteOldFiles", "TimeOperation, name: DownloadTarResourcesCommand"})
+    EXPECT_TRUE(console.contains(line)) << line;
+}
+
+TEST_F(UpdateTest, TheUpdateEndsOnlyOnceEveryWrittenFileIsRecorded) {
+  installMap(true);
+  serveLevelList();
+  bundleOverride = Answer::ok(tarOf(kWanted));
+  loop.setHoldBackgroundWork(true);  // the disk is slow
+  auto c = make(8);
+  c->execute();
+  loop.advance(1000);
+  EXPECT_FALSE(c->finished()) << "the archive is over, the files are not on disk yet";
+  EXPECT_TRUE(registry().empty());
+  EXPECT_TRUE(progress.size() <= 1u);
+  loop.runBackgroundWork();
+  loop.setHoldBackgroundWork(false);
+  loop.advance(0);
+  EXPECT_TRUE(c->finished());
+  EXPECT_EQ(completions, 1);
+  EXPECT_EQ(registry().size(), kWanted.size());
+  for (const auto& n : kWanted) EXPECT_TRUE(storedWhole(n)) << n;
+}
+
+TEST_F(UpdateTest, ALevelAlreadyDoneInThisRunEndsAtOnceWithoutAnyRequest) {
+  installMap();
+  serveLevelList();
+  make(8)->execute();
+  loop.advance(1000);
+  http.clearRequests();
+  updateStats.clear();
+  completions = 0;
+  for (std::uint32_t level : {8u, 3u}) {
+    SCOPED_TRACE(level);
+    auto c = make(level);
+    c->execute();
+    EXPECT_TRUE(c->finished());
+    EXPECT_TRUE(http.requests().empty());
+  }
+  EXPECT_EQ(completions, 2);
+  EXPECT_EQ(updateStats, (Names{UpdateStats::TAR_LOADED, UpdateStats::TAR_LOADED}));
+  // Each successful end records its own level, also a lower one.
+  EXPECT_EQ(DownloadTarResourcesCommand::lastCompletedLevel, 3);
+}
+
+TEST_F(UpdateTest, NothingMissingEndsWithoutProgressOrBundle) {
+  installMap();
+  serveLevelList();
+  for (const auto& n : kWanted) {
+    vorn::test::writeFile(storage(assets[n].stored), assets[n].data);
+    store()->object("downloaded")->set(n, {{"name", assets[n].stored}});
+  }
+  auto c = make(8);
+  c->execute();
+  loop.advance(1000);
+  EXPECT_EQ(completions, 1);
+  EXPECT_TRUE(bundleRequests.empty());
+  EXPECT_TRUE(progress.empty());
+  EXPECT_EQ(updateStats, Names{UpdateStats::TAR_LOADED});
+}
+
+TEST_F(UpdateTest, TheFilesAreSplitIntoSubDownloadsRunOneAfterAnother) {
+  for (int i = 0; i < 7 - 5; ++i)
+    add("lib/sounds/extra" + std::to_string(i) + ".mp3", "lib/sounds/extra" + std::to_string(i) + ".x.mp3", 50);
+  installMap();
+  serveLevelList();
+  struct Case {
+    std::uint32_t streams;
+    std::vector<std::size_t> sizes;
+  };
+  for (const auto& k : std::vector<Case>{{3, {2, 3, 2}}, {7, {7}}, {9, {7}}, {1, {7}}}) {
+    SCOPED_TRACE(k.streams);
+    DownloadTarResourcesCommand::resetForTesting();
+    store()->remove("downloaded");
+    URLRewriter::instance.reset();
+    installMap();
+    bundleRequests.clear();
+    auto c = make(8, k.streams);
+    c->execute();
+    loop.advance(5);  // the level list; the first request is under way
+    ASSERT_EQ(bundleRequests.size(), 1u) << "one sub-download at a time";
+    loop.advance(2000);
+    std::vector<std::size_t> sizes;
+    Names all;
+    for (const auto& r : bundleRequests) {
+      sizes.push_back(r.size());
+      all.insert(all.end(), r.begin(), r.end());
+    }
+    EXPECT_EQ(sizes, k.sizes);
+    EXPECT_EQ(all.size(), 7u);
+    EXPECT_EQ(registry().size(), 7u);
+    EXPECT_TRUE(c->finished());
+  }
+}
+
+TEST_F(UpdateTest, CleanUpBeforeChoosing) {
+  installMap();
+  serveLevelList();
+  auto registry = store()->object("downloaded");
+  // An older version of the game module, recorded under its old name.
+  vorn::test::writeFile(storage("VornMobileClasses.old.swf"), "old module");
+  registry->set("VornMobileClasses.swf", {{"name", "VornMobileClasses.old.swf"}});
+  // A recorded file that has gone from the disk.
+  registry->set("lib/sounds/click.mp3", {{"name", "lib/sounds/click.c3.mp3"}});
+  // A name the map no longer has.
+  vorn::test::writeFile(storage("lib/sounds/retired.z9.mp3"), "retired");
+  registry->set("lib/sounds/retired.mp3", {{"name", "lib/sounds/retired.z9.mp3"}});
+  // Intact and current: stays, and is not asked for.
+  vorn::test::writeFile(storage(assets["lib/graphics/icons/energy.png"].stored), assets["lib/graphics/icons/energy.png"].data);
+  registry->set("lib/graphics/icons/energy.png", {{"name", assets["lib/graphics/icons/energy.png"].stored}});
+  store()->flush();
+
+  make(8)->execute();
+  loop.advance(1000);
+  EXPECT_FALSE(fs::exists(storage("VornMobileClasses.old.swf")));
+  EXPECT_FALSE(fs::exists(storage("lib/sounds/retired.z9.mp3")));
+  ASSERT_EQ(bundleRequests.size(), 1u);
+  EXPECT_EQ(bundleRequests[0], (Names{"VornMobileClasses.swf", "lib/graphics/gui/swf/blocks.swf", "lib/sounds/click.mp3",
+                                      "lib/graphics/gfx/low/world/tree.arp"}));
+  EXPECT_TRUE(storedWhole("VornMobileClasses.swf"));
+  json saved = persisted()["downloaded"];
+  EXPECT_FALSE(saved.contains("lib/sounds/retired.mp3"));
+  EXPECT_EQ(saved["VornMobileClasses.swf"], (json{{"name", "VornMobileClasses.a1.swf"}}));
+  EXPECT_EQ(saved.size(), 5u);
+}
+
+TEST_F(UpdateTest, ASubDownloadThatDeliversPartCountsTheRestAsDoneWhenItEnds) {
+  installMap();
+  serveLevelList();
+  // Three of the five entries, then the server falls silent.
+  std::string body = tarOf({kWanted[0], kWanted[1], kWanted[2]});
+  body.resize(body.size() - 1024);  // no end blocks
+  bundleOverride = Answer::ok(body).stalling();
+  auto c = make(8);
+  c->execute();
+  loop.advance(1000);
+  EXPECT_EQ(progress, (std::vector<std::pair<int, int>>{{1, 5}, {2, 5}, {3, 5}}));
+  EXPECT_FALSE(c->finished());
+  loop.advance(60000);
+  EXPECT_TRUE(c->finished());
+  EXPECT_EQ(progress.back(), (std::pair<int, int>{5, 5}));
+  EXPECT_EQ(updateStats, (Names{UpdateStats::TAR_TIMEOUT_ERROR, UpdateStats::TAR_LOADED}));
+  EXPECT_EQ(registry().size(), 3u);
+  EXPECT_FALSE(registry().contains(kWanted[3]));
+
+  // The next level's update asks for the two that did not come.
+  bundleOverride.reset();
+  bundleRequests.clear();
+  make(9)->execute();
+  loop.advance(1000);
+  ASSERT_EQ(bundleRequests.size(), 1u);
+  EXPECT_EQ(bundleRequests[0], (Names{kWanted[3], kWanted[4]}));
+  EXPECT_EQ(registry().size(), 5u);
+}
+
+TEST_F(UpdateTest, EntriesThatAreNotTheMapsFilesAreNeitherWrittenNorRecorded) {
+  installMap(true);
+  serveLevelList();
+  std::string module = assets["VornMobileClasses.swf"].data;
+  module[100] ^= 0x20;
+  served["VornMobileClasses.swf"] = module;                                           // same size, other bytes
+  served["lib/sounds/click.mp3"] = assets["lib/sounds/click.mp3"].data.substr(0, 10);  // short
+  bundleOverride = Answer::ok(tarOf(kWanted, {"not/in/the/map.swf"}));
+  auto c = make(8);
+  c->execute();
+  loop.advance(1000);
+  EXPECT_TRUE(c->finished());
+  EXPECT_EQ(updateStats, Names{UpdateStats::TAR_LOADED});
+  EXPECT_FALSE(fs::exists(storage(assets["VornMobileClasses.swf"].stored)));
+  EXPECT_FALSE(fs::exists(storage(assets["lib/sounds/click.mp3"].stored)));
+  EXPECT_FALSE(fs::exists(storage("not/in/the/map.swf")));
+  json saved = persisted()["downloaded"];
+  EXPECT_EQ(saved.size(), 3u);
+  EXPECT_FALSE(saved.contains("VornMobileClasses.swf"));
+  EXPECT_FALSE(saved.contains("lib/sounds/click.mp3"));
+  EXPECT_TRUE(console.contains("VornMobileClasses.swf is not stored: its SHA-256 is not the map's"));
+  EXPECT_TRUE(console.contains("lib/sounds/click.mp3 is not stored: its size is not the map's"));
+  EXPECT_TRUE(console.contains("not/in/the/map.swf is not stored: not in the resource map"));
+}
+
+TEST_F(UpdateTest, AFailedLevelListStillBringsTheInterfaceAndPreloadSets) {
+  installMap();
+  levelListAnswer = Answer::withStatus(500);
+  make(8)->execute();
+  loop.advance(1000);
+  ASSERT_EQ(bundleRequests.size(), 1u);
+  EXPECT_EQ(bundleRequests[0], (Names{"VornMobileClasses.swf", "lib/graphics/gui/swf/blocks.swf", "lib/sounds/click.mp3",
+                                      "lib/graphics/icons/energy.png"}));
+  EXPECT_EQ(updateStats, Names{UpdateStats::TAR_LOADED});
+}
+
+TEST_F(UpdateTest, StopWhileTheLevelListLoadsEndsAtOnceAndTheListLeadsNowhere) {
+  installMap();
+  levelListAnswer = Answer::ok(vorn::test::gzipped(levelList.dump())).after(500);
+  auto c = make(8);
+  c->execute();
+  loop.advance(100);
+  c->stop();
+  EXPECT_EQ(completions, 1);
+  EXPECT_EQ(failures, 0);
+  EXPECT_EQ(updateStats, Names{UpdateStats::TAR_ERROR});
+  EXPECT_TRUE(console.contains("DownloadTarResourcesCommand.updateErrorHandler"));
+  loop.advance(5000);
+  EXPECT_TRUE(bundleRequests.empty());
+  EXPECT_EQ(completions, 1);
+  EXPECT_EQ(DownloadTarResourcesCommand::lastCompletedLevel, -1);
+}
+
+TEST_F(UpdateTest, StopDuringTheDownloadKeepsWhatArrivedAndLeavesTheLevelUndone) {
+  installMap();
+  serveLevelList();
+  auto c = make(8, 3);  // 5 files: 1, 2, 2
+  c->execute();
+  // Until the first sub-download is over and the second has asked.
+  for (int i = 0; i < 1000 && bundleRequests.size() < 2; ++i) loop.advance(1);
+  ASSERT_EQ(bundleRequests.size(), 2u);
+  c->stop();
+  EXPECT_TRUE(c->finished());
+  EXPECT_EQ(completions, 1);
+  EXPECT_EQ(updateStats, Names{UpdateStats::TAR_ERROR});
+  loop.advance(120000);
+  EXPECT_EQ(bundleRequests.size(), 2u) << "the third sub-download never asks";
+  EXPECT_EQ(registry().size(), 1u);
+  EXPECT_EQ(DownloadTarResourcesCommand::lastCompletedLevel, -1);
+  EXPECT_EQ(completions, 1);
+
+  // So a later update in this run for the same level fetches the rest.
+  bundleRequests.clear();
+  make(8)->execute();
+  loop.advance(1000);
+  ASSERT_EQ(bundleRequests.size(), 1u);
+  EXPECT_EQ(bundleRequests[0].size(), 4u);
+  EXPECT_EQ(registry().size(), 5u);
+}
+
+TEST_F(UpdateTest, FilesOfAnEarlierCacheRootAreDroppedAndEverythingIsFetchedAgain) {
+  installMap();
+  serveLevelList();
+  vorn::test::writeFile(cache("lib/sounds/click.c3.mp3"), "from the cache root");
+  for (const auto& n : kWanted) {
+    vorn::test::writeFile(storage(assets[n].stored), assets[n].data);
+    store()->object("downloaded")->set(n, {{"name", assets[n].stored}});
+  }
+  make(8)->execute();
+  loop.advance(1000);
+  EXPECT_TRUE(console.contains("ставим заново всё"));
+  EXPECT_FALSE(fs::exists(cache("lib")));
+  ASSERT_EQ(bundleRequests.size(), 1u);
+  EXPECT_EQ(bundleRequests[0], kWanted);
+  EXPECT_EQ(registry().size(), kWanted.size());
+}
+
+TEST_F(UpdateTest, TheMoveToTheCacheRootDeletesTheOldCopiesThenDownloadsThere) {
+  vorn::toolkit::GUIConfig::useCacheDirectory = true;
+  URLRewriter::resetStoragePathForTesting();
+  installMap();
+  vorn::test::writeFile(cache("rewriterMobile.js"), mapJson().dump());
+  serveLevelList();
+  // The old root: art of both qualities, the module, the strings and the map.
+  for (const char* f : {"lib/graphics/gfx/characters/m.arp", "lib/graphics/gfx/low/characters/m.arp",
+                        "lib/sounds/click.c3.mp3", "VornMobileClasses.a1.swf", "locale.q1.js", "rewriterMobile.js"})
+    vorn::test::writeFile(storage(f), "old");
+  auto registry = store()->object("downloaded");
+  registry->set("locale.js", {{"name", "locale.q1.js"}});
+  registry->set("VornMobileClasses.swf", {{"name", "VornMobileClasses.a1.swf"}});
+  store()->flush();
+  loop.setHoldBackgroundWork(true);
+  std::vector<std::pair<int, int>> moving;
+  auto c = make(8);
+  c->addTypedListener<ProgressEvent>(DownloadTarResourcesCommand::MOVING_FILES_PROGRESS, [&](ProgressEvent& e) {
+    moving.push_back({static_cast<int>(e.bytesLoaded), static_cast<int>(e.bytesTotal)});
+  });
+  c->execute();
+  loop.advance(100);
+  // The unused quality went at once; the four old items wait for the worker.
+  EXPECT_FALSE(fs::exists(storage("lib/graphics/gfx/characters")));
+  EXPECT_TRUE(fs::exists(storage("lib/graphics/gfx/low/characters/m.arp")));
+  EXPECT_EQ(updateStats, Names{UpdateStats::FILES_START_MOVING});
+  EXPECT_TRUE(bundleRequests.empty());
+  EXPECT_TRUE(console.contains("4 delete "));
+  loop.runBackgroundWork();
+  loop.setHoldBackgroundWork(false);
+  loop.advance(1000);
+  EXPECT_EQ(moving, (std::vector<std::pair<int, int>>{{3, 4}, {2, 4}, {1, 4}, {0, 4}}));
+  for (const char* f : {"lib", "VornMobileClasses.a1.swf", "locale.q1.js", "rewriterMobile.js"})
+    EXPECT_FALSE(fs::exists(storage(f))) << f;
+  EXPECT_EQ(updateStats, (Names{UpdateStats::FILES_START_MOVING, UpdateStats::FILES_MOVED, UpdateStats::TAR_LOADED}));
+  EXPECT_EQ(persisted()["movedToCache"], true);
+  // The records pointed into the old root: dropped, and the files fetched
+  // into the new one.
+  ASSERT_EQ(bundleRequests.size(), 1u);
+  EXPECT_EQ(bundleRequests[0], kWanted);
+  EXPECT_EQ(vorn::test::readFile(cache(assets["VornMobileClasses.swf"].stored)), assets["VornMobileClasses.swf"].data);
+
+  // Once moved, later updates do not move again.
+  updateStats.clear();
+  make(9)->execute();
+  loop.advance(1000);
+  EXPECT_EQ(updateStats, Names{UpdateStats::TAR_LOADED});
+}
+
+TEST_F(UpdateTest, StopDuringTheMoveEndsAtOnceAndTheDeletionsStartNoDownload) {
+  vorn::toolkit::GUIConfig::useCacheDirectory = true;
+  URLRewriter::resetStoragePathForTesting();
+  installMap();
+  serveLevelList();
+  vorn::test::writeFile(storage("lib/sounds/click.c3.mp3"), "old");
+  store()->object("downloaded");
+  store()->flush();
+  loop.setHoldBackgroundWork(true);
+  auto c = make(8);
+  c->execute();
+  loop.advance(100);
+  c->stop();
+  EXPECT_EQ(updateStats, (Names{UpdateStats::FILES_START_MOVING, UpdateStats::TAR_ERROR}));
+  loop.runBackgroundWork();
+  loop.advance(1000);
+  EXPECT_TRUE(bundleRequests.empty());
+  EXPECT_EQ(updateStats, (Names{UpdateStats::FILES_START_MOVING, UpdateStats::TAR_ERROR, UpdateStats::FILES_MOVED}));
+  EXPECT_EQ(completions, 1);
+}
+
+}  // namespace

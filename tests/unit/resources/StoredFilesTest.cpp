@@ -1,0 +1,231 @@
+// The registry clean-up before an update, and what an arriving entry must be
+// before it is written and recorded.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/store/LocalStore.h"
+#include "resources/MapChecksums.h"
+#include "resources/RegistryCleanup.h"
+#include "resources/ResourceTable.h"
+#include "resources/StoredFileWriter.h"
+#include "support/TestSupport.h"
+
+using namespace vorn::resources;
+using vorn::platform::LocalStore;
+using nlohmann::json;
+namespace fs = std::filesystem;
+
+namespace {
+
+class StoredFilesTest : public vorn::test::LoopTest {
+ protected:
+  StoredFilesTest() {
+    LocalStore::closeAll();
+    LocalStore::setDirectory(dir / "store");
+    store = LocalStore::open("vornzone");
+  }
+  ~StoredFilesTest() override { LocalStore::closeAll(); }
+
+  // What the next run finds.
+  json reopenedRegistry() {
+    LocalStore::closeAll();
+    store = LocalStore::open("vornzone");
+    return store->get("downloaded");
+  }
+  void put(const std::string& rel, const std::string& content = "x") { vorn::test::writeFile(root / rel, content); }
+
+  vorn::test::TempDir dir;
+  fs::path root = dir / "root";
+  std::shared_ptr<LocalStore> store;
+};
+
+ResourceTable table(const std::vector<std::tuple<std::string, std::string, std::uint32_t>>& entries) {
+  ResourceTable::Builder b;
+  for (const auto& [k, s, size] : entries) b.add(k, s, size);
+  return std::move(b).build();
+}
+
+TEST_F(StoredFilesTest, CleanupDropsOutdatedAndVanishedRecordsAndOnlyFilesNoRecordStillNames) {
+  auto map = table({{"kept.swf", "lib/kept.2.swf", 1},
+                    {"renamed.swf", "lib/renamed.2.swf", 1},
+                    {"vanished.png", "lib/vanished.1.png", 1},
+                    {"alias.png", "lib/shared.1.png", 1}});
+  put("lib/kept.2.swf");
+  put("lib/renamed.1.swf");   // the old version
+  put("lib/gone-from-map.1.mp3");
+  put("lib/shared.1.png");    // an outdated record names it, a kept one too
+  vorn::test::writeFile(dir / "outside.txt", "not ours");
+  auto registry = store->object("downloaded");
+  registry->set("kept.swf", {{"name", "lib/kept.2.swf"}});
+  registry->set("renamed.swf", {{"name", "lib/renamed.1.swf"}});
+  registry->set("gone-from-map.mp3", {{"name", "lib/gone-from-map.1.mp3"}});
+  registry->set("vanished.png", {{"name", "lib/vanished.1.png"}});
+  registry->set("escape", {{"name", "../outside.txt"}});
+  registry->set("broken", json::array());
+  registry->set("old-alias.png", {{"name", "lib/shared.1.png"}});
+  registry->set("alias.png", {{"name", "lib/shared.1.png"}});
+  store->flush();
+
+  auto r = RegistryCleanup::run(*registry, *store, root, map);
+
+  EXPECT_EQ(r.kept, 2u);
+  EXPECT_EQ(r.outdated, 5u);
+  EXPECT_EQ(r.vanished, 1u);
+  EXPECT_EQ(r.filesDeleted, 2u);
+  EXPECT_TRUE(fs::exists(root / "lib/kept.2.swf"));
+  EXPECT_FALSE(fs::exists(root / "lib/renamed.1.swf"));
+  EXPECT_FALSE(fs::exists(root / "lib/gone-from-map.1.mp3"));
+  EXPECT_TRUE(fs::exists(root / "lib/shared.1.png"));
+  EXPECT_TRUE(fs::exists(dir / "outside.txt"));
+  // Flushed as it went: the next run sees the same registry.
+  json want = {{"kept.swf", {{"name", "lib/kept.2.swf"}}}, {"alias.png", {{"name", "lib/shared.1.png"}}}};
+  EXPECT_EQ(reopenedRegistry(), want);
+}
+
+TEST_F(StoredFilesTest, AnEntryIsWrittenAndRecordedOnlyWhenItIsTheMapsFile) {
+  const std::string good = "the content of the file";
+  const std::string digest = MapChecksums::hex(MapChecksums::of(
+      std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(good.data()), good.size())));
+  std::string mapText = json{{"a.swf", {{"name", "lib/a.1.swf"}, {"size", good.size()}, {"sha256", digest}}},
+                             {"nosum.swf", {{"name", "lib/nosum.1.swf"}, {"size", good.size()}}},
+                             {"nosize.swf", {{"name", "lib/nosize.1.swf"}}},
+                             {"evil.swf", {{"name", "../../evil.swf"}, {"size", good.size()}}}}
+                            .dump();
+  auto map = table({{"a.swf", "lib/a.1.swf", static_cast<std::uint32_t>(good.size())},
+                    {"nosum.swf", "lib/nosum.1.swf", static_cast<std::uint32_t>(good.size())},
+                    {"nosize.swf", "lib/nosize.1.swf", 0},
+                    {"evil.swf", "../../evil.swf", static_cast<std::uint32_t>(good.size())}});
+  auto registry = store->object("downloaded");
+  StoredFileWriter writer(root, store, registry);
+  writer.setChecksums(MapChecksums::read(mapText, [&](std::string_view k) -> std::optional<std::string_view> {
+    if (const auto* e = map.find(k)) return e->md5Name;
+    return std::nullopt;
+  }));
+
+  using O = StoredFileWriter::Outcome;
+  std::string flipped = good;
+  flipped[3] ^= 1;
+  struct Case {
+    std::string name, content;
+    O outcome;
+  };
+  std::vector<Case> cases = {
+      {"a.swf", flipped, O::WrongChecksum},       // same size, other bytes
+      {"a.swf", good.substr(0, 10), O::WrongSize},  // cut short
+      {"nosum.swf", good + "!", O::WrongSize},
+      {"unknown.swf", good, O::NotInMap},
+      {"evil.swf", good, O::UnsafeName},
+      {"a.swf", good, O::Recorded},
+      {"nosum.swf", good, O::Recorded},
+      {"nosize.swf", "any size will do", O::Recorded},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name + " " + StoredFileWriter::describe(k.outcome));
+    bool before = registry->has(k.name);
+    TarFile f(k.name);
+    f.data = vorn::platform::ByteArray(std::string_view(k.content));
+    f.size = static_cast<std::uint32_t>(k.content.size());
+    EXPECT_EQ(writer.write(f, map.find(k.name)), k.outcome);
+    EXPECT_EQ(f.data.length(), 0u) << "the buffer is released whatever happened";
+    if (k.outcome != O::Recorded) {
+      EXPECT_EQ(registry->has(k.name), before);
+    }
+  }
+  EXPECT_EQ(vorn::test::readFile(root / "lib/a.1.swf"), good);
+  EXPECT_EQ(vorn::test::readFile(root / "lib/nosize.1.swf"), "any size will do");
+  EXPECT_FALSE(fs::exists(dir / "evil.swf"));
+  // Nothing but the finished files lies in the root (no temporary files).
+  std::vector<std::string> files;
+  for (auto& e : fs::recursive_directory_iterator(root))
+    if (e.is_regular_file()) files.push_back(fs::relative(e.path(), root).string());
+  std::sort(files.begin(), files.end());
+  EXPECT_EQ(files, (std::vector<std::string>{"lib/a.1.swf", "lib/nosize.1.swf", "lib/nosum.1.swf"}));
+  json want = {{"a.swf", {{"name", "lib/a.1.swf"}}},
+               {"nosum.swf", {{"name", "lib/nosum.1.swf"}}},
+               {"nosize.swf", {{"name", "lib/nosize.1.swf"}}}};
+  EXPECT_EQ(reopenedRegistry(), want);
+}
+
+TEST_F(StoredFilesTest, AFailedWriteRecordsNothing) {
+  put("lib", "a file where the folder should be");
+  auto map = table({{"a.swf", "lib/a.1.swf", 0}});
+  auto registry = store->object("downloaded");
+  StoredFileWriter writer(root, store, registry);
+  TarFile f("a.swf");
+  f.data = vorn::platform::ByteArray(std::string_view("bytes"));
+  EXPECT_EQ(writer.write(f, map.find("a.swf")), StoredFileWriter::Outcome::WriteFailed);
+  EXPECT_FALSE(registry->has("a.swf"));
+}
+
+TEST_F(StoredFilesTest, WritesWaitingForTheDiskAreBoundedAndRecordedOnlyOnceWritten) {
+  const std::size_t mb = 1 << 20;
+  const std::size_t fit = StoredFileWriter::MAX_PENDING_BYTES / mb;
+  std::vector<std::tuple<std::string, std::string, std::uint32_t>> rows;
+  for (std::size_t i = 0; i < fit + 4; ++i)
+    rows.emplace_back("f" + std::to_string(i), "lib/f" + std::to_string(i) + ".bin", static_cast<std::uint32_t>(mb));
+  auto map = table(rows);
+  auto registry = store->object("downloaded");
+  auto writer = std::make_shared<StoredFileWriter>(root, store, registry);
+  loop.setHoldBackgroundWork(true);
+  std::vector<std::string> done;
+  for (const auto& [key, stored, size] : rows) {
+    auto f = std::make_shared<TarFile>(key);
+    f->data = vorn::platform::ByteArray(std::vector<std::uint8_t>(size, 7));
+    writer->submit(f, map.find(key), [&done, k = key](StoredFileWriter::Outcome o) {
+      EXPECT_EQ(o, StoredFileWriter::Outcome::Recorded);
+      done.push_back(k);
+    });
+  }
+  // The pool holds what fits; the rest was written on the spot.
+  EXPECT_EQ(writer->pending(), fit);
+  EXPECT_EQ(done.size(), 4u);
+  EXPECT_EQ(registry->size(), 4u);
+  EXPECT_FALSE(fs::exists(root / "lib/f0.bin")) << "not written yet";
+  EXPECT_FALSE(registry->has("f0"));
+  writer.reset();  // the caller may go; the records are still made
+  loop.runBackgroundWork();
+  loop.drain();
+  EXPECT_EQ(done.size(), fit + 4);
+  EXPECT_EQ(reopenedRegistry().size(), fit + 4);
+  EXPECT_EQ(fs::file_size(root / "lib/f0.bin"), mb);
+}
+
+TEST(MapChecksums, TakesOnlyDigestsThatGoWithTheExpectedStoredName) {
+  const std::string d1(64, 'a'), d2 = std::string(63, 'b') + "B";
+  std::string text = json{{"a", {{"name", "a.1"}, {"sha256", d1}}},
+                          {"b", {{"sha256", d2}, {"name", "b.1"}}},  // members in any order
+                          {"stale", {{"name", "stale.1"}, {"sha256", d1}}},
+                          {"bad", {{"name", "bad.1"}, {"sha256", "xyz"}}},
+                          {"other", {{"name", "other.1"}, {"sha256", d1}}},
+                          {"odd", "not a record"}}
+                         .dump();
+  std::map<std::string, std::string> expected = {
+      {"a", "a.1"}, {"b", "b.1"}, {"stale", "stale.2"}, {"bad", "bad.1"}, {"odd", "odd.1"}};
+  std::size_t problems = 0;
+  auto sums = MapChecksums::read(
+      text,
+      [&](std::string_view k) -> std::optional<std::string_view> {
+        auto it = expected.find(std::string(k));
+        if (it == expected.end()) return std::nullopt;
+        return std::string_view(it->second);
+      },
+      &problems);
+  EXPECT_EQ(sums.size(), 2u);
+  ASSERT_NE(sums.find("a"), nullptr);
+  EXPECT_EQ(MapChecksums::hex(*sums.find("a")), d1);
+  ASSERT_NE(sums.find("b"), nullptr);
+  EXPECT_EQ(MapChecksums::hex(*sums.find("b")), std::string(63, 'b') + "b");
+  EXPECT_EQ(sums.find("stale"), nullptr);
+  EXPECT_EQ(sums.find("other"), nullptr);
+  EXPECT_EQ(problems, 1u);
+
+  for (const char* notAMap : {"", "[1,2]", "{\"a\": ", "null"}) {
+    std::size_t p = 0;
+    EXPECT_EQ(MapChecksums::read(notAMap, [](std::string_view) { return std::optional<std::string_view>("x"); }, &p).size(), 0u);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,253 @@
+// vornzone-tool update: the resource stage without a screen. Reads the
+// server's version, the resource map and the level list, and brings the
+// storage root up to date for level N + 1 the way the launcher does, with a
+// progress bar on the terminal.
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include "../ToolCommand.h"
+#include "locale/Locale.h"
+#include "platform/commands/CommandEvent.h"
+#include "platform/commands/SequenceCommand.h"
+#include "platform/desktop/CurlTransport.h"
+#include "platform/desktop/UvLoop.h"
+#include "platform/events/ProgressEvent.h"
+#include "platform/fs/FileSystem.h"
+#include "platform/log/DebugConsole.h"
+#include "platform/loop/Timer.h"
+#include "platform/store/LocalStore.h"
+#include "platform/values/Xml.h"
+#include "resources/DownloadTarResourcesCommand.h"
+#include "resources/ResourceConfigAndroid.h"
+#include "resources/TarUpdatePlan.h"
+#include "resources/URLRewriter.h"
+#include "resources/UpdateStats.h"
+#include "resources/commands/LoadAndParseRewriterCommand.h"
+#include "shell/LoadVersionCommand.h"
+#include "shell/PreloadContext.h"
+#include "shell/StoreKeys.h"
+#include "toolkit/ScaleSettings.h"
+
+namespace {
+
+using namespace vorn;
+using platform::CommandEvent;
+
+const char* kHelp =
+    "usage: vornzone-tool update --config FILE --storage DIR [--level N] [--streams N]\n"
+    "                            [--tar-timeout MS] [--cache DIR] [--log FILE] [--verbose]\n"
+    "\n"
+    "Runs the launcher's resource stage without a screen: the server's version\n"
+    "file, the resource map, the level list, and the update for level N + 1 into\n"
+    "the storage root DIR (files below their stored names, the registry in the\n"
+    "store DIR/.store), with a progress bar on stderr.\n"
+    "\n"
+    "  --config FILE     the packaged configuration (mobile-config.xml): domain,\n"
+    "                    serverPath\n"
+    "  --storage DIR     the storage root\n"
+    "  --level N         the player's level (default: the stored level, else 0)\n"
+    "  --streams N       split the download into at most N archives (default 1)\n"
+    "  --tar-timeout MS  inactivity time-out of each archive (default 60000)\n"
+    "  --cache DIR       the cache directory (default DIR/.cache)\n"
+    "  --log FILE        the launcher's diagnostic lines go to FILE\n"
+    "  --verbose         ... or to stderr (otherwise they are not shown)\n"
+    "\n"
+    "Exit status: 0 when the update completed (files that did not arrive are\n"
+    "reported and fetched by the next run), 1 when the configuration or the\n"
+    "resource map could not be read, 130 when interrupted (what was recorded\n"
+    "stays recorded).";
+
+std::uint32_t number(const std::string& text, const char* what) {
+  std::size_t used = 0;
+  unsigned long v = 0;
+  try {
+    v = std::stoul(text, &used);
+  } catch (const std::exception&) {
+    used = 0;
+  }
+  if (text.empty() || used != text.size() || text[0] == '-' || v > 0xffffffffUL)
+    throw std::invalid_argument(std::string(what) + " needs a whole number, not '" + text + "'");
+  return static_cast<std::uint32_t>(v);
+}
+
+std::atomic<bool> interrupted{false};
+extern "C" void onSignal(int) { interrupted = true; }
+
+// One line redrawn in place on a terminal; elsewhere a line every tenth.
+class ProgressBar {
+ public:
+  ProgressBar() : tty_(isatty(2) == 1) {}
+  void show(double loaded, double total) {
+    if (total <= 0) return;
+    double f = std::min(1.0, loaded / total);
+    if (tty_) {
+      const int width = 40;
+      int full = static_cast<int>(f * width);
+      std::fprintf(stderr, "\r[%s%s] %3d%%  %.0f/%.0f files", std::string(full, '#').c_str(),
+                   std::string(width - full, '.').c_str(), static_cast<int>(f * 100), loaded, total);
+      drawn_ = true;
+    } else {
+      int tenth = static_cast<int>(f * 10);
+      if (tenth > lastTenth_) {
+        lastTenth_ = tenth;
+        std::fprintf(stderr, "update: %3d%%  %.0f/%.0f files\n", tenth * 10, loaded, total);
+      }
+    }
+    std::fflush(stderr);
+  }
+  void end() {
+    if (drawn_) std::fprintf(stderr, "\n");
+    drawn_ = false;
+  }
+
+ private:
+  bool tty_;
+  bool drawn_ = false;
+  int lastTenth_ = -1;
+};
+
+std::string readWhole(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read " + path);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+int run(const std::vector<std::string>& argv) {
+  tool::ToolArgs args(argv);
+  std::string configPath = args.take("--config");
+  std::string storage = args.take("--storage");
+  std::string levelText = args.take("--level");
+  std::uint32_t streams = number(args.take("--streams", "1"), "--streams");
+  std::uint32_t tarTimeout = number(args.take("--tar-timeout", "60000"), "--tar-timeout");
+  std::string cache = args.take("--cache");
+  std::string logFile = args.take("--log");
+  bool verbose = args.takeFlag("--verbose");
+  if (!args.rest.empty()) throw std::invalid_argument("unknown argument " + args.rest.front());
+  if (configPath.empty()) throw std::invalid_argument("--config FILE is needed");
+  if (storage.empty()) throw std::invalid_argument("--storage DIR is needed");
+  if (streams == 0) throw std::invalid_argument("--streams needs at least 1");
+
+  if (!logFile.empty()) {
+    if (!platform::DebugConsole::setFile(logFile)) throw std::runtime_error("cannot open " + logFile);
+  } else if (!verbose) {
+    platform::DebugConsole::setStderrEnabled(false);
+  }
+
+  platform::FileSystem::setStorageRoot(storage);
+  // The launcher's cache directory holds an older layout it cleans up; a
+  // tool run must not touch the user's own cache.
+  platform::FileSystem::setCacheDirectory(cache.empty() ? std::filesystem::path(storage) / ".cache"
+                                                        : std::filesystem::path(cache));
+
+  auto context = std::make_shared<shell::PreloadContext>();
+  auto config = platform::parseXml(readWhole(configPath));
+  context->parseXML(*config);
+  if (!context->domain()) {
+    std::fprintf(stderr, "vornzone-tool update: %s gives no usable domain\n", configPath.c_str());
+    return 1;
+  }
+  std::uint32_t level = 0;
+  if (!levelText.empty()) {
+    level = number(levelText, "--level");
+  } else {
+    auto stored = platform::LocalStore::open(shell::StoreKeys::STORE_NAME)->get(shell::StoreKeys::LEVEL);
+    if (stored.is_number_unsigned() || (stored.is_number_integer() && stored.get<std::int64_t>() >= 0))
+      level = stored.get<std::uint32_t>();
+  }
+  context->level = static_cast<int>(level);
+
+  platform::desktop::UvLoop loop;
+  auto http = platform::desktop::CurlTransport::installOn(loop);
+  // The Android lists, with the phone art: the tool has no screen to size.
+  resources::URLRewriter::CONFIG = std::make_shared<resources::ResourceConfigAndroid>(
+      resources::ResourceConfigAndroid::Sources{[](const std::string& key) { return locale::Locale::getString(key); },
+                                                toolkit::ScaleSettings::lowPath(), "/75"});
+
+  std::map<std::string, int> actions;
+  resources::UpdateStats::setHook([&](const std::string& a) { ++actions[a]; });
+
+  auto update = std::make_shared<resources::DownloadTarResourcesCommand>(context, level + 1, streams);
+  update->tarTimeOutDelay = tarTimeout;
+  ProgressBar bar;
+  update->addTypedListener<platform::ProgressEvent>(
+      resources::DownloadTarResourcesCommand::PROGRESS,
+      [&](platform::ProgressEvent& e) { bar.show(e.bytesLoaded, e.bytesTotal); });
+
+  auto sequence = std::make_shared<platform::SequenceCommand>();
+  sequence->add(std::make_shared<shell::LoadVersionCommand>(context));
+  sequence->add(resources::LoadAndParseRewriterCommand::create(context));
+  sequence->add(update);
+
+  int status = 0;
+  std::string failure;
+  bool ended = false;
+  sequence->onComplete([&](CommandEvent&) {
+    ended = true;
+    loop.stop();
+  });
+  sequence->onFail([&](CommandEvent& e) {
+    ended = true;
+    failure = e.reason;
+    status = 1;
+    loop.stop();
+  });
+
+  std::signal(SIGINT, onSignal);
+  std::signal(SIGTERM, onSignal);
+  platform::Timer watch(100);
+  auto watching = watch.listen(platform::TimerEvent::TIMER, [&](platform::Event&) {
+    if (!interrupted || ended) return;
+    status = 130;
+    watch.stop();
+    // Ends the update through its stop: every file written so far stays
+    // recorded.
+    if (update->state() == platform::AsyncCommand::State::Running) update->stop();
+    loop.stop();
+  });
+  watch.start();
+
+  auto started = std::chrono::steady_clock::now();
+  sequence->execute();
+  if (!ended) loop.run();
+  watch.stop();
+  bar.end();
+  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count();
+
+  if (status == 1) {
+    std::fprintf(stderr, "vornzone-tool update: %s\n", failure.empty() ? "the resource map could not be read" : failure.c_str());
+    http.reset();
+    return 1;
+  }
+  // What is still missing, counted the way the next update will choose.
+  std::size_t missing = 0;
+  if (auto rewriter = resources::URLRewriter::instance) {
+    auto registry = platform::LocalStore::open(shell::StoreKeys::STORE_NAME)->object(shell::StoreKeys::DOWNLOADED);
+    missing = resources::TarUpdatePlan::chooseFiles(
+                  rewriter->list(), [&](std::string_view n) { return registry->has(std::string(n)); },
+                  [&](std::string_view n) { return rewriter->neededForLevelHash.contains(n); },
+                  toolkit::ScaleSettings::low())
+                  .names.size();
+  }
+  std::string seen;
+  for (const auto& [a, n] : actions) seen += " " + a + (n > 1 ? " x" + std::to_string(n) : "");
+  std::fprintf(stderr, "update for level %u: %u files accounted for, %zu still missing, %lld ms;%s\n", level + 1,
+               update->loaded(), missing, static_cast<long long>(ms), seen.c_str());
+  resources::UpdateStats::setHook({});
+  http.reset();
+  return status;
+}
+
+tool::ToolCommandRegistrar reg({"update", "brings a storage root up to date, as the launcher's resource stage does",
+                                kHelp, run});
+
+}  // namespace
