@@ -10,6 +10,7 @@ which are small real PNG pictures cut from the launcher's own art.
 --scale multiplies every size (1.0 gives about 60 MB). Deterministic.
 """
 import argparse
+import json
 import os
 import random
 import sys
@@ -86,6 +87,11 @@ def main():
     files["lib/graphics/icons/usables/icon_crate.png"] = png(40, 40, rng)
     files["lib/graphics/icons/weapons/smg1_1_long.png"] = png(96, 32, rng)
     files["lib/graphics/gfx/creature/selectors.arp"] = blob(int(600_000 * args.scale), rng)
+    # The server's string file, merged over the built-in strings.
+    files["locale.js"] = json.dumps({
+        "download_progressbar_text_0": "Проверяем обновления сервера",
+        "preload_progressbar_text_0": "Загружаемся",
+    }, ensure_ascii=False).encode("utf-8")
 
     total = 0
     for name, data in files.items():

@@ -1,5 +1,7 @@
 #include "shell/RetryScreen.h"
 
+#include <algorithm>
+
 #include "locale/l10n.h"
 #include "platform/display/Stage.h"
 #include "shell/MaintanceScreen.h"
@@ -29,6 +31,7 @@ RetryScreen::~RetryScreen() = default;
 void RetryScreen::layout() {
   const double scale = toolkit::ScaleSettings::inited() ? toolkit::ScaleSettings::scale() : 1.0;
   const double width = stage() ? stage()->stageWidth() / scale : 1024;
+  const double height = stage() ? stage()->stageHeight() / scale : 620;
   double y = MaintanceScreen::TOP;
   if (auto data = loadPackagedPicture(MaintanceScreen::PICTURE)) {
     _picture = std::make_shared<platform::Bitmap>(data, true);
@@ -37,8 +40,10 @@ void RetryScreen::layout() {
     addChild(_picture);
     y += _picture->height() + 10;
   }
+  // On the smallest screens the picture fills the height: the line then sits
+  // on the picture's lower edge rather than below the visible area.
   _label->setX(0);
-  _label->setY(y);
+  _label->setY(std::min(y, height - 40));
   _label->setWidth(width);
   _label->setAutoSize("center");
   addChild(_label);
