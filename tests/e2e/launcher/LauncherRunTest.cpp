@@ -167,9 +167,17 @@ TEST_F(LauncherRun, AMissingFontModuleShowsTheMaintenanceScreenAndNoSignIn) {
 
 TEST_F(LauncherRun, AVersionFileThatFailsFourTimesGivesVersionErrorAndV0) {
   fs::remove(dir / "content" / "vorn" / "version.xml");
+  // A resource map, so stage B gets as far as the level list, whose address
+  // carries the version the launcher works with.
+  test::writeFile(dir / "content" / "vorn" / "rewriterMobile.js",
+                  R"({"lib/sounds/guisfx.swf": {"name": "lib/sounds/guisfx.0a1b2c3d.swf", "size": 3}})");
+  test::writeFile(dir / "content" / "vorn" / "lib" / "sounds" / "guisfx.0a1b2c3d.swf", "abc");
+  test::writeFile(dir / "content" / "vorn" / "rewriterMobile_4.js", R"({"lib/sounds/guisfx.swf": 1})");
   auto app = appDir({});
-  auto run =
-      e2e::runLauncher(dir.path(), with(args(app), {"--exit-when", "VornMobileApp.preloadResources()"}), 30);
+  auto run = e2e::runLauncher(dir.path(),
+                              with(args(app), {"--exit-when", "LoadAndParseLevelRewriterCommand.loadCompleteHandler",
+                                               "--exit-when", "LoadAndParseLevelRewriterCommand.loadingErrorHandler"}),
+                              30);
   ASSERT_EQ(run.status, 0) << run.stderrText << run.log;
   auto requests = server().requestsFor("/vorn/version.xml");
   ASSERT_EQ(requests.size(), 4u);
@@ -184,6 +192,10 @@ TEST_F(LauncherRun, AVersionFileThatFailsFourTimesGivesVersionErrorAndV0) {
   auto lines = run.lines();
   EXPECT_EQ(std::find(lines.begin(), lines.end(), "version"), lines.end());
   EXPECT_TRUE(run.logContains("VornMobileApp.preloadResources()"));
+  EXPECT_TRUE(run.logContains("/vorn/rewriterMobile_4.js?version=v0")) << run.log;
+  auto lists = server().requestsFor("/vorn/rewriterMobile_4.js.gz");
+  ASSERT_FALSE(lists.empty());
+  EXPECT_EQ(lists[0]["query"], "version=v0");
 }
 
 TEST_F(LauncherRun, BackBeforeTheGameEndsTheRunAndSendsExit) {
