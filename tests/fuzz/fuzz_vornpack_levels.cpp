@@ -17,15 +17,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       "VornMobileClasses.swf", "lib/graphics/gui/swf/blocks.swf", "lib/graphics/icons/a.png",
       "lib/sounds/guisfx.swf", "locale.js",                       "t1_tutorial_intro.swf"};
   const std::string_view text(reinterpret_cast<const char*>(data), size);
-  LevelsSpec spec;
+  LevelsSpec selection;
   try {
-    spec = parseLevelsFile(text);
+    selection = parseLevelsFile(text);
   } catch (const LevelsFileError&) {
     return 0;
   }
   std::map<int, std::vector<std::string>> selected;
   try {
-    selected = selectLevels(spec, names);
+    selected = selectLevels(selection, names);
   } catch (const LevelsFileError&) {
     return 0;
   }
@@ -35,8 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (std::adjacent_find(list.begin(), list.end()) != list.end()) std::abort();
     for (const auto& n : list)
       if (!std::binary_search(names.begin(), names.end(), n)) std::abort();
-    auto it = spec.entries.find(level);
-    if (it == spec.entries.end()) {
+    auto it = selection.entries.find(level);
+    if (it == selection.entries.end()) {
       if (!list.empty()) std::abort();
       continue;
     }

@@ -6,11 +6,11 @@ namespace vorn::devserver {
 
 namespace {
 
-std::uint64_t number(const std::string& spec, const std::string& text) {
+std::uint64_t number(const std::string& faultText, const std::string& text) {
   std::uint64_t v = 0;
   auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
   if (text.empty() || ec != std::errc() || end != text.data() + text.size())
-    throw std::invalid_argument("--fault " + spec + ": '" + text + "' is not a whole number");
+    throw std::invalid_argument("--fault " + faultText + ": '" + text + "' is not a whole number");
   return v;
 }
 
@@ -19,23 +19,23 @@ std::uint64_t number(const std::string& spec, const std::string& text) {
 BundleFaults BundleFaults::parse(const std::vector<std::string>& values) {
   BundleFaults f;
   int ends = 0;
-  for (const auto& spec : values) {
-    auto colon = spec.find(':');
-    std::string kind = spec.substr(0, colon);
-    std::string arg = colon == std::string::npos ? std::string() : spec.substr(colon + 1);
+  for (const auto& faultText : values) {
+    auto colon = faultText.find(':');
+    std::string kind = faultText.substr(0, colon);
+    std::string arg = colon == std::string::npos ? std::string() : faultText.substr(colon + 1);
     auto needArg = [&] {
-      if (colon == std::string::npos) throw std::invalid_argument("--fault " + spec + " needs a value (" + kind + ":N)");
+      if (colon == std::string::npos) throw std::invalid_argument("--fault " + faultText + " needs a value (" + kind + ":N)");
     };
     if (kind == "delay") {
       needArg();
-      f.delayMs = static_cast<std::int64_t>(number(spec, arg));
+      f.delayMs = static_cast<std::int64_t>(number(faultText, arg));
     } else if (kind == "drip") {
       needArg();
-      f.dripBytesPerSecond = number(spec, arg);
-      if (f.dripBytesPerSecond == 0) throw std::invalid_argument("--fault " + spec + ": needs at least 1 byte per second");
+      f.dripBytesPerSecond = number(faultText, arg);
+      if (f.dripBytesPerSecond == 0) throw std::invalid_argument("--fault " + faultText + ": needs at least 1 byte per second");
     } else if (kind == "cut" || kind == "stall" || kind == "reset") {
       needArg();
-      f.endAfter = number(spec, arg);
+      f.endAfter = number(faultText, arg);
       f.end = kind == "cut" ? End::Cut : kind == "stall" ? End::Stall : End::Reset;
       ++ends;
     } else if (kind == "garbage") {
@@ -43,8 +43,8 @@ BundleFaults BundleFaults::parse(const std::vector<std::string>& values) {
       f.garbage = true;
     } else if (kind == "status") {
       needArg();
-      auto code = number(spec, arg);
-      if (code < 100 || code > 599) throw std::invalid_argument("--fault " + spec + ": not an HTTP status");
+      auto code = number(faultText, arg);
+      if (code < 100 || code > 599) throw std::invalid_argument("--fault " + faultText + ": not an HTTP status");
       f.status = static_cast<int>(code);
       ++ends;
     }

@@ -1,4 +1,4 @@
-// vornzone-devserver --content DIR [--bind 127.0.0.1] [--port N] [--request-log FILE] [--fault SPEC]...
+// vornzone-devserver --content DIR [--bind 127.0.0.1] [--port N] [--request-log FILE] [--fault MODE]...
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -73,7 +73,7 @@ using namespace vorn::devserver;
 
 static void usage(FILE* out) {
   std::fprintf(out,
-               "usage: vornzone-devserver --content DIR [--bind ADDR] [--port N] [--request-log FILE] [--fault SPEC]...\n"
+               "usage: vornzone-devserver --content DIR [--bind ADDR] [--port N] [--request-log FILE] [--fault MODE]...\n"
                "\n"
                "A stand-in game server for development and tests, serving a content folder\n"
                "(made with vornpack) on 127.0.0.1 by default.\n"
@@ -82,7 +82,7 @@ static void usage(FILE* out) {
                "  --bind ADDR         address to listen on (default 127.0.0.1)\n"
                "  --port N            port (default: any free port)\n"
                "  --request-log FILE  one JSON line per request: method, path, query, form, status\n"
-               "  --fault SPEC        fault mode for the routes that honour one (repeatable);\n"
+               "  --fault MODE        fault mode for the routes that honour one (repeatable);\n"
                "                      POST /bundle: delay:MS, drip:BYTES_PER_SECOND, cut:N,\n"
                "                      stall:N, reset:N, garbage, status:CODE\n"
                "\n"

@@ -45,13 +45,13 @@ LevelsSpec parseLevelsFile(std::string_view text) {
     throw LevelsFileError(std::string("the levels file is not JSON: ") + e.what());
   }
   if (!doc.is_object()) throw LevelsFileError("the levels file must hold one JSON object");
-  LevelsSpec spec;
+  LevelsSpec selection;
   for (auto it = doc.begin(); it != doc.end(); ++it) {
     const int level = levelOfKey(it.key());
     const auto& list = it.value();
     const std::string where = "level list \"" + std::to_string(level) + "\"";
     if (!list.is_array()) throw LevelsFileError(where + " must be an array of names and patterns");
-    auto& entries = spec.entries[level];
+    auto& entries = selection.entries[level];
     for (std::size_t i = 0; i < list.size(); ++i) {
       const auto& item = list[i];
       if (!item.is_string())
@@ -62,13 +62,13 @@ LevelsSpec parseLevelsFile(std::string_view text) {
       entries.push_back(s);
     }
   }
-  return spec;
+  return selection;
 }
 
-std::map<int, std::vector<std::string>> selectLevels(const LevelsSpec& spec, std::span<const std::string> names) {
+std::map<int, std::vector<std::string>> selectLevels(const LevelsSpec& selection, std::span<const std::string> names) {
   std::map<int, std::vector<std::string>> out;
   for (int level : kLevelFiles) out[level];
-  for (const auto& [level, entries] : spec.entries) {
+  for (const auto& [level, entries] : selection.entries) {
     std::vector<bool> chosen(names.size(), false);
     for (const auto& entry : entries) {
       auto exact = std::lower_bound(names.begin(), names.end(), entry);

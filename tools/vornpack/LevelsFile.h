@@ -35,7 +35,7 @@ LevelsSpec parseLevelsFile(std::string_view text);
 // names: the assets' logical names, sorted and without repeats. Returns, for
 // each of the three levels, the selected names, sorted. Throws
 // LevelsFileError for a pattern that selects nothing.
-std::map<int, std::vector<std::string>> selectLevels(const LevelsSpec& spec, std::span<const std::string> names);
+std::map<int, std::vector<std::string>> selectLevels(const LevelsSpec& selection, std::span<const std::string> names);
 
 // Without a levels file every list names every asset.
 std::map<int, std::vector<std::string>> allLevels(std::span<const std::string> names);

@@ -14,8 +14,8 @@ struct ProfileNativeHalf::Pending {
   bool disposed = false;
 };
 
-ProfileNativeHalf::ProfileNativeHalf(std::string extensionId, ExtensionSpec spec)
-    : id_(std::move(extensionId)), spec_(std::move(spec)), pending_(std::make_shared<Pending>()) {}
+ProfileNativeHalf::ProfileNativeHalf(std::string extensionId, ExtensionSpec answers)
+    : id_(std::move(extensionId)), answers_(std::move(answers)), pending_(std::make_shared<Pending>()) {}
 
 ProfileNativeHalf::~ProfileNativeHalf() { dispose(); }
 
@@ -24,8 +24,8 @@ void ProfileNativeHalf::attach(std::function<void(const std::string&, const std:
 }
 
 nlohmann::json ProfileNativeHalf::call(const std::string& name, const std::vector<nlohmann::json>& args) {
-  auto it = spec_.calls.find(name);
-  if (it == spec_.calls.end()) return spec_.defaultResult;
+  auto it = answers_.calls.find(name);
+  if (it == answers_.calls.end()) return answers_.defaultResult;
   const CallSpec& c = it->second;
   for (const auto& s : c.status) {
     if (!pending_->emit) break;
@@ -57,8 +57,8 @@ void ProfileNativeHalf::dispose() {
 }
 
 void registerProfileHalves(const DeviceProfile& profile) {
-  for (const auto& [id, spec] : profile.extensions)
-    ExtensionContext::registerNativeHalf(id, [id = id, spec = spec] { return std::make_unique<ProfileNativeHalf>(id, spec); });
+  for (const auto& [id, answers] : profile.extensions)
+    ExtensionContext::registerNativeHalf(id, [id = id, answers = answers] { return std::make_unique<ProfileNativeHalf>(id, answers); });
   for (const char* known : {kGameServiceExtensionId, kSocialExtensionId}) {
     if (profile.extensions.count(known)) continue;
     ExtensionContext::registerNativeHalf(known, [id = std::string(known)] {

@@ -15,7 +15,7 @@ namespace vorn::platform::desktop {
 
 class ProfileNativeHalf : public NativeHalf {
  public:
-  ProfileNativeHalf(std::string extensionId, ExtensionSpec spec);
+  ProfileNativeHalf(std::string extensionId, ExtensionSpec answers);
   ~ProfileNativeHalf() override;
 
   void attach(std::function<void(const std::string& code, const std::string& level)> emitStatus) override;
@@ -26,7 +26,7 @@ class ProfileNativeHalf : public NativeHalf {
  private:
   struct Pending;
   std::string id_;
-  ExtensionSpec spec_;
+  ExtensionSpec answers_;
   std::shared_ptr<Pending> pending_;
 };
 

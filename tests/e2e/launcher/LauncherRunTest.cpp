@@ -122,10 +122,10 @@ TEST_F(LauncherRun, ATestConfigurationReachesTheResourcesStageWithTheVersionRead
 }
 
 TEST_F(LauncherRun, AMissingFontModuleShowsTheMaintenanceScreenAndNoSignIn) {
-  e2e::AppDir spec;
-  spec.fontModule = false;
-  spec.test = false;  // sign-in would follow a successful start
-  auto app = appDir(spec);
+  e2e::AppDir layout;
+  layout.fontModule = false;
+  layout.test = false;  // sign-in would follow a successful start
+  auto app = appDir(layout);
   test::writeFile(dir / "script.json", R"([
     {"tapOn": "MaintanceScreen", "timeout": 20000},
     {"sleep": 1500},
@@ -222,9 +222,9 @@ TEST_F(LauncherRun, TheSecondRunOnTheSameStorageIsAComeback) {
 }
 
 TEST_F(LauncherRun, TheTimeoutEndsTheRunWithStatus3) {
-  e2e::AppDir spec;
-  spec.fontModule = false;  // the maintenance screen: the launcher waits for ever
-  auto app = appDir(spec);
+  e2e::AppDir layout;
+  layout.fontModule = false;  // the maintenance screen: the launcher waits for ever
+  auto app = appDir(layout);
   auto run = e2e::runLauncher(dir.path(), args(app), 1.5);
   EXPECT_EQ(run.status, 3);
   EXPECT_FALSE(run.killed);
