@@ -21,6 +21,8 @@
 #include "shell/LoadVersionCommand.h"
 #include "shell/MaintanceScreen.h"
 #include "shell/RetryScreen.h"
+#include "toolkit/styles/FontStyles.h"
+#include "toolkit/styles/LabelHelper.h"
 #include "shell/MarketConfig.h"
 #include "shell/StoreKeys.h"
 #include "shell/Tracer.h"
@@ -615,17 +617,7 @@ std::shared_ptr<platform::DisplayObject> VornMobileApp::createProgressBar(const 
 void VornMobileApp::releaseProgressBar(const std::shared_ptr<platform::DisplayObject>&) {}
 
 std::shared_ptr<platform::TextField> VornMobileApp::createMovingFilesLabel() {
-  auto label = std::make_shared<platform::TextField>();
-  platform::TextFormat format;
-  format.font = "Open Sans";
-  format.size = 18;
-  format.color = 0xFFFFFF;
-  format.bold = true;
-  format.align = "center";
-  label->setDefaultTextFormat(format);
-  label->embedFonts = true;
-  label->setSelectable(false);
-  label->setType("dynamic");
+  auto label = toolkit::LabelHelper::createLabel(toolkit::FontStyles::getDynamicOpenSans(18, 0xFFFFFFFF, true, "center"));
   label->setX(0);
   label->setY(0);
   double width = 1024;

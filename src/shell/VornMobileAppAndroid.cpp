@@ -17,8 +17,6 @@
 #include "toolkit/ScaleSettings.h"
 #include "toolkit/controls/PreloaderImages.h"
 #include "toolkit/controls/PreloaderProgressBar.h"
-#include "toolkit/styles/FontStyles.h"
-#include "toolkit/styles/LabelHelper.h"
 #include "platform/display/Stage.h"
 
 namespace vorn::shell {
@@ -120,17 +118,5 @@ void VornMobileAppAndroid::releaseProgressBar(const std::shared_ptr<platform::Di
   if (auto b = std::dynamic_pointer_cast<toolkit::PreloaderProgressBar>(bar)) b->setProgressDispatcher(nullptr);
 }
 
-std::shared_ptr<platform::TextField> VornMobileAppAndroid::createMovingFilesLabel() {
-  auto label = toolkit::LabelHelper::createLabel(toolkit::FontStyles::getDynamicOpenSans(18, 0xFFFFFFFF, true, "center"));
-  label->setX(0);
-  label->setY(0);
-  double width = 1024;
-  if (auto* s = stage()) width = s->fullScreenWidth();
-  if (toolkit::ScaleSettings::inited()) width /= toolkit::ScaleSettings::scale();
-  label->setWidth(width);
-  label->setHeight(100);
-  label->setAutoSize("center");
-  return label;
-}
 
 }  // namespace vorn::shell

@@ -35,7 +35,6 @@ class VornMobileAppAndroid : public VornMobileApp {
   std::shared_ptr<platform::DisplayObject> createProgressBar(const ProgressBarSettings& settings,
                                                              std::shared_ptr<ProgressSource> source) override;
   void releaseProgressBar(const std::shared_ptr<platform::DisplayObject>& bar) override;
-  std::shared_ptr<platform::TextField> createMovingFilesLabel() override;
 
   // The purchase controller for the "google" market and the rate
   // controller, both on the stage event bus; null where this build has
