@@ -84,33 +84,17 @@ void LoadAndParseLocaleCommand::download() {
 }
 
 void LoadAndParseLocaleCommand::readLocal() {
-  dropLoader();
-  loader_ = std::make_shared<platform::URLLoader>();
-  loader_->dataFormat = platform::URLLoader::DataFormat::Text;
-  completeHandle_ = loader_->listen(platform::Event::COMPLETE, [this](platform::Event&) { localCompleteHandler(); });
-  auto onError = [this](platform::ErrorEvent& e) { localErrorHandler(e); };
-  ioErrorHandle_ = loader_->listenTyped<platform::ErrorEvent>(platform::ErrorEvent::IO_ERROR, onError);
-  securityErrorHandle_ = loader_->listenTyped<platform::ErrorEvent>(platform::ErrorEvent::SECURITY_ERROR, onError);
   try {
-    loader_->load(platform::URLRequest(context()->urlRewriter->_appStoragePath + storedName_));
+    localRead_.start(context()->urlRewriter->_appStoragePath + storedName_, [this](const std::string& text) { localCompleteHandler(text); },
+                     [this](const platform::ErrorEvent& e) { localErrorHandler(e); });
   } catch (const std::exception& e) {
-    dropLoader();
     notifyFail(e.what());
   }
 }
 
-void LoadAndParseLocaleCommand::dropLoader() {
-  completeHandle_.reset();
-  ioErrorHandle_.reset();
-  securityErrorHandle_.reset();
-  StageSupport::retire(std::move(loader_));
-}
-
-void LoadAndParseLocaleCommand::localCompleteHandler() {
+void LoadAndParseLocaleCommand::localCompleteHandler(const std::string& text) {
   auto keep = shared_from_this();
   platform::DebugConsole::write("LoadAndParseLocalCommand.loadCompleteHandler(event)");
-  const std::string text = loader_->text();
-  dropLoader();
   try {
     const auto merged = locale::Locale::mergeLocaleFile(text);
     if (!merged.skippedKeys.empty())
@@ -132,7 +116,6 @@ void LoadAndParseLocaleCommand::localCompleteHandler() {
 void LoadAndParseLocaleCommand::localErrorHandler(const platform::ErrorEvent& event) {
   auto keep = shared_from_this();
   platform::DebugConsole::write("LoadAndParseLocalCommand.loadingErrorHandler(event) " + event.toString());
-  dropLoader();
   commerce::StatManager::createEvent(commerce::StatAction::LOCALE_LOAD_ERROR);
   notifyComplete();
 }

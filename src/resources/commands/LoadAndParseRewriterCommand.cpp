@@ -64,33 +64,17 @@ void LoadAndParseRewriterCommand::download() {
 }
 
 void LoadAndParseRewriterCommand::readLocal() {
-  dropLoader();
-  loader_ = std::make_shared<platform::URLLoader>();
-  loader_->dataFormat = platform::URLLoader::DataFormat::Text;
-  completeHandle_ = loader_->listen(platform::Event::COMPLETE, [this](platform::Event&) { localCompleteHandler(); });
-  auto onError = [this](platform::ErrorEvent& e) { localErrorHandler(e); };
-  ioErrorHandle_ = loader_->listenTyped<platform::ErrorEvent>(platform::ErrorEvent::IO_ERROR, onError);
-  securityErrorHandle_ = loader_->listenTyped<platform::ErrorEvent>(platform::ErrorEvent::SECURITY_ERROR, onError);
   try {
-    loader_->load(platform::URLRequest(URLRewriter::STORAGE_PATH() + FILE_NAME));
+    localRead_.start(URLRewriter::STORAGE_PATH() + FILE_NAME, [this](const std::string& text) { localCompleteHandler(text); },
+                     [this](const platform::ErrorEvent& e) { localErrorHandler(e); });
   } catch (const std::exception& e) {
-    dropLoader();
     notifyFail(e.what());
   }
 }
 
-void LoadAndParseRewriterCommand::dropLoader() {
-  completeHandle_.reset();
-  ioErrorHandle_.reset();
-  securityErrorHandle_.reset();
-  StageSupport::retire(std::move(loader_));
-}
-
-void LoadAndParseRewriterCommand::localCompleteHandler() {
+void LoadAndParseRewriterCommand::localCompleteHandler(const std::string& text) {
   auto keep = shared_from_this();
   platform::DebugConsole::write("LoadAndParseRewriterCommand.loadCompleteHandler(event)");
-  const std::string text = loader_->text();
-  dropLoader();
   std::shared_ptr<URLRewriter> rewriter;
   try {
     ResourceMapReport report;
@@ -124,7 +108,6 @@ void LoadAndParseRewriterCommand::localErrorHandler(const platform::ErrorEvent& 
   auto keep = shared_from_this();
   const std::string text = event.toString();
   platform::DebugConsole::write("LoadAndParseRewriterCommand.loadingErrorHandler(event) " + text);
-  dropLoader();
   if (++localReadFailures_ > MAX_LOCAL_READ_FAILURES) {
     commerce::StatManager::createEvent(commerce::StatAction::REWRITER_LOAD_ERROR);
     notifyFail(text);

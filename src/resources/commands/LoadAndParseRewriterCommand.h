@@ -17,7 +17,7 @@
 #include <string>
 
 #include "shell/AbstractPreloadContextCommand.h"
-#include "platform/net/URLLoader.h"
+#include "resources/commands/LocalTextRead.h"
 
 namespace vorn::platform {
 class ErrorEvent;
@@ -43,15 +43,11 @@ class LoadAndParseRewriterCommand : public shell::AbstractPreloadContextCommand 
  private:
   void download();
   void readLocal();
-  void localCompleteHandler();
+  void localCompleteHandler(const std::string& text);
   void localErrorHandler(const platform::ErrorEvent& event);
-  void dropLoader();
 
   std::shared_ptr<DownloadResourceCommand> download_;
-  std::shared_ptr<platform::URLLoader> loader_;
-  platform::ListenerHandle completeHandle_;
-  platform::ListenerHandle ioErrorHandle_;
-  platform::ListenerHandle securityErrorHandle_;
+  LocalTextRead localRead_;
   int localReadFailures_ = 0;
 };
 

@@ -1,0 +1,42 @@
+#pragma once
+// One text read of a local file for a resource stage: the loader, its three
+// listeners, and its release on a later loop turn (the loader may be the one
+// dispatching the notice being handled). Either handler runs once the read
+// has already been dropped, so it may start another read at once.
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/events/ErrorEvent.h"
+#include "platform/events/EventDispatcher.h"
+
+namespace vorn::platform {
+class URLLoader;
+}
+
+namespace vorn::resources {
+
+class LocalTextRead {
+ public:
+  using TextHandler = std::function<void(const std::string& text)>;
+  using ErrorHandler = std::function<void(const platform::ErrorEvent& event)>;
+
+  LocalTextRead() = default;
+  ~LocalTextRead() { drop(); }
+  LocalTextRead(const LocalTextRead&) = delete;
+  LocalTextRead& operator=(const LocalTextRead&) = delete;
+
+  // Drops a read under way first. Rethrows what starting the load throws,
+  // with the read dropped.
+  void start(const std::string& url, TextHandler onText, ErrorHandler onError);
+  void drop();
+
+ private:
+  std::shared_ptr<platform::URLLoader> loader_;
+  platform::ListenerHandle completeHandle_;
+  platform::ListenerHandle ioErrorHandle_;
+  platform::ListenerHandle securityErrorHandle_;
+};
+
+}  // namespace vorn::resources
