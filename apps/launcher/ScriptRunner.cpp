@@ -202,20 +202,12 @@ std::string ScriptStep::describe(std::size_t index) const {
 std::vector<ScriptStep> Script::parse(std::string_view text, const std::string& sourceName) {
   // Copying and printing JSON values recurse; arguments of invoke are the
   // only place a script nests, and never deeply.
-  bool tooDeep = false;
-  auto limit = [&tooDeep](int depth, json::parse_event_t, json&) {
-    if (depth > kMaxNesting) tooDeep = true;
-    return !tooDeep;
-  };
   json value;
   try {
-    value = json::parse(text.begin(), text.end(), limit);
-  } catch (const json::parse_error& e) {
-    throw ScriptError(sourceName + ": invalid JSON at byte " + std::to_string(e.byte) + ": " + e.what());
-  } catch (const json::exception& e) {
-    throw ScriptError(sourceName + ": invalid JSON: " + e.what());
+    value = platform::parseJson(text, kMaxNesting);
+  } catch (const platform::JsonError& e) {
+    throw ScriptError(sourceName + ": " + e.what());
   }
-  if (tooDeep) throw ScriptError(sourceName + ": nested deeper than " + std::to_string(kMaxNesting) + " levels");
   if (!value.is_array()) throw ScriptError(sourceName + ": a script is a JSON array of steps");
   std::vector<ScriptStep> steps;
   steps.reserve(value.size());

@@ -152,21 +152,12 @@ DeviceProfile DeviceProfile::fromJson(const json& value, const std::string& sour
 DeviceProfile DeviceProfile::parse(std::string_view text, const std::string& sourceName) {
   // Copying and printing JSON values recurse; a bound on nesting keeps a
   // hostile file from exhausting the stack.
-  bool tooDeep = false;
-  auto limit = [&tooDeep](int depth, json::parse_event_t, json&) {
-    if (depth > kMaxNesting) tooDeep = true;
-    return !tooDeep;
-  };
   json value;
   try {
-    value = json::parse(text.begin(), text.end(), limit);
-  } catch (const json::parse_error& e) {
-    throw DeviceProfileError(sourceName + ": invalid JSON at byte " + std::to_string(e.byte) + ": " + e.what());
-  } catch (const json::exception& e) {
-    // Numbers beyond a double's range are refused with their own error.
-    throw DeviceProfileError(sourceName + ": invalid JSON: " + e.what());
+    value = platform::parseJson(text, kMaxNesting);
+  } catch (const platform::JsonError& e) {
+    throw DeviceProfileError(sourceName + ": " + e.what());
   }
-  if (tooDeep) throw DeviceProfileError(sourceName + ": nested deeper than " + std::to_string(kMaxNesting) + " levels");
   return fromJson(value, sourceName);
 }
 

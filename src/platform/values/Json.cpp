@@ -13,6 +13,24 @@ Json parseJson(std::string_view text) {
   }
 }
 
+Json parseJson(std::string_view text, int maxDepth) {
+  bool tooDeep = false;
+  auto limit = [&tooDeep, maxDepth](int depth, Json::parse_event_t, Json&) {
+    if (depth > maxDepth) tooDeep = true;
+    return !tooDeep;
+  };
+  Json value;
+  try {
+    value = Json::parse(text.begin(), text.end(), limit);
+  } catch (const Json::parse_error& e) {
+    throw JsonError("invalid JSON at byte " + std::to_string(e.byte) + ": " + e.what());
+  } catch (const Json::exception& e) {
+    throw JsonError(std::string("invalid JSON: ") + e.what());
+  }
+  if (tooDeep) throw JsonError("nested deeper than " + std::to_string(maxDepth) + " levels");
+  return value;
+}
+
 bool tryParseJson(std::string_view text, Json& out, std::string* error) {
   try {
     out = parseJson(text);

@@ -21,6 +21,11 @@ class JsonError : public std::runtime_error {
 // UTF-8 in strings is an error, as are trailing characters after the value.
 Json parseJson(std::string_view text);
 
+// The same with a bound on nesting: copying and printing values recurse, so
+// outside files that may be hostile are refused past maxDepth levels with
+// JsonError("nested deeper than N levels").
+Json parseJson(std::string_view text, int maxDepth);
+
 // Returns a discarded value instead of throwing.
 bool tryParseJson(std::string_view text, Json& out, std::string* error = nullptr);
 

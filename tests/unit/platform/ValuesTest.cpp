@@ -46,6 +46,21 @@ TEST(Json, ParsesAndRejectsWithClearErrors) {
   EXPECT_FALSE(err.empty());
 }
 
+TEST(Json, BoundedNestingRefusesDeeperDocuments) {
+  // The outermost value is level 0: 65 nested arrays pass a bound of 64, 66 do not.
+  std::string deep(66, '[');
+  deep += std::string(66, ']');
+  EXPECT_EQ(parseJson("[[1]]", 2)[0][0], 1);
+  try {
+    parseJson(deep, 64);
+    ADD_FAILURE() << "accepted";
+  } catch (const JsonError& e) {
+    EXPECT_STREQ(e.what(), "nested deeper than 64 levels");
+  }
+  EXPECT_EQ(parseJson(deep.substr(1, 130), 64).size(), 1u);
+  EXPECT_THROW(parseJson("[1,", 64), JsonError);
+}
+
 TEST(Xml, ParsesTextContentAndRejectsMalformed) {
   auto doc = parseXml("<version>  1.2.3  </version>");
   EXPECT_EQ(xmlTextContent(doc->document_element()), "  1.2.3  ");
