@@ -52,6 +52,16 @@ class LoopTest : public ::testing::Test {
   std::vector<std::string> uncaught;  // what reached the uncaught-error hook
 };
 
+// A shell command's exit status (-1 when it did not exit normally) and what
+// it wrote to standard output.
+struct ShellOutcome {
+  int status = -1;
+  std::string out;
+};
+ShellOutcome runShell(const std::string& command);
+// s in single quotes, safe as one word of a shell command.
+std::string shellQuote(const std::string& s);
+
 std::string readFile(const std::filesystem::path& p);
 void writeFile(const std::filesystem::path& p, const std::string& content);
 

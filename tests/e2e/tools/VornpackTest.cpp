@@ -20,27 +20,9 @@ using vorn::test::writeFile;
 
 namespace {
 
-struct Outcome {
-  int status = -1;
-  std::string out;
-};
-
-std::string quote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
-Outcome sh(const std::string& command) {
-  Outcome r;
-  FILE* p = popen((command + " 2>&1").c_str(), "r");
-  if (!p) return r;
-  char buf[4096];
-  for (std::size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) r.out.append(buf, n);
-  const int st = pclose(p);
-  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-  return r;
-}
+using Outcome = vorn::test::ShellOutcome;
+std::string quote(const std::string& s) { return vorn::test::shellQuote(s); }
+Outcome sh(const std::string& command) { return vorn::test::runShell(command + " 2>&1"); }
 
 Outcome vornpack(const std::vector<std::string>& args) {
   std::string command = quote(std::string(VORN_BIN_DIR) + "/vornpack");

@@ -23,27 +23,9 @@ using vorn::test::TempDir;
 
 namespace {
 
-struct Shell {
-  int status = -1;
-  std::string out;
-};
-
-Shell sh(const std::string& command) {
-  Shell r;
-  FILE* p = popen(command.c_str(), "r");
-  if (!p) return r;
-  char buf[4096];
-  for (std::size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) r.out.append(buf, n);
-  int st = pclose(p);
-  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-  return r;
-}
-
-std::string quote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
+using Shell = vorn::test::ShellOutcome;
+std::string quote(const std::string& s) { return vorn::test::shellQuote(s); }
+Shell sh(const std::string& command) { return vorn::test::runShell(command); }
 
 std::string bytes(std::size_t n, char seed) {
   std::string s(n, '\0');
