@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "resources/PatternMatcher.h"
+#include "locale/Locale.h"
 #include "resources/ResourceConfigAndroid.h"
 #include "resources/ResourceMapReader.h"
 
@@ -32,17 +33,8 @@ namespace {
 constexpr int kEntries = 100000;
 constexpr int kSampleStep = 20;  // the regex reference runs over every 20th name
 
-std::string builtInText(const std::string& key) {
-  static const std::map<std::string, std::string> texts{
-      {"main_screen_image_bundle", "lib/graphics/gui/main_screen_image.jpg"},
-      {"preloaders_bundle", "lib/graphics/gui/preloaders_zone.swf"},
-      {"attention_label_bundle", "lib/graphics/gui/attention_ru.swf"},
-      {"preloaders_mobile_bundle", "lib/graphics/gui/preloaders_mobile.swf"},
-      {"rate_btn_background_bundle", "lib/graphics/gui/rate_btn.png"},
-  };
-  auto it = texts.find(key);
-  return it == texts.end() ? key : it->second;
-}
+// The lists read their locale keys from the built-in string table, as at start-up.
+std::string builtInText(const std::string& key) { return vorn::locale::Locale::getString(key); }
 
 const ResourceConfigAndroid& baseConfig() {
   static const ResourceConfigAndroid config({builtInText, "/low", "/75"});

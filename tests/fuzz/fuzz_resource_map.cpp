@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "resources/PatternMatcher.h"
+#include "locale/Locale.h"
 #include "resources/ResourceConfigAndroid.h"
 #include "resources/ResourceMapReader.h"
 
@@ -24,17 +25,8 @@ void require(bool ok) {
   if (!ok) std::abort();
 }
 
-std::string builtInText(const std::string& key) {
-  static const std::map<std::string, std::string> texts{
-      {"main_screen_image_bundle", "lib/graphics/gui/main_screen_image.jpg"},
-      {"preloaders_bundle", "lib/graphics/gui/preloaders_zone.swf"},
-      {"attention_label_bundle", "lib/graphics/gui/attention_ru.swf"},
-      {"preloaders_mobile_bundle", "lib/graphics/gui/preloaders_mobile.swf"},
-      {"rate_btn_background_bundle", "lib/graphics/gui/rate_btn.png"},
-  };
-  auto it = texts.find(key);
-  return it == texts.end() ? key : it->second;
-}
+// The lists read their locale keys from the built-in string table, as at start-up.
+std::string builtInText(const std::string& key) { return vorn::locale::Locale::getString(key); }
 
 void checkMap(std::string_view text) {
   static const ResourceConfigAndroid base({builtInText, "/low", "/75"});

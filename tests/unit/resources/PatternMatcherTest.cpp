@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "resources/PatternMatcher.h"
+#include "support/BuiltInTexts.h"
 #include "resources/ResourceConfigAndroid.h"
 
 using namespace vorn::resources;
@@ -16,17 +17,7 @@ using Strings = std::vector<std::string>;
 
 namespace {
 
-std::string builtInText(const std::string& key) {
-  static const std::map<std::string, std::string> texts{
-      {"main_screen_image_bundle", "lib/graphics/gui/main_screen_image.jpg"},
-      {"preloaders_bundle", "lib/graphics/gui/preloaders_zone.swf"},
-      {"attention_label_bundle", "lib/graphics/gui/attention_ru.swf"},
-      {"preloaders_mobile_bundle", "lib/graphics/gui/preloaders_mobile.swf"},
-      {"rate_btn_background_bundle", "lib/graphics/gui/rate_btn.png"},
-  };
-  auto it = texts.find(key);
-  return it == texts.end() ? key : it->second;
-}
+using vorn::test::builtInText;
 
 std::vector<Strings> androidLists(const std::string& resourcePath) {
   ResourceConfigAndroid c({builtInText, "/low", resourcePath});

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "resources/ResourceConfig.h"
+#include "support/BuiltInTexts.h"
 #include "resources/ResourceConfigAndroid.h"
 
 using namespace vorn::resources;
@@ -15,18 +16,7 @@ namespace {
 
 // The built-in texts of the keys the lists read; any other key has none and
 // comes back as itself.
-std::string builtInText(const std::string& key) {
-  static const std::map<std::string, std::string> texts{
-      {"main_screen_image_bundle", "lib/graphics/gui/main_screen_image.jpg"},
-      {"preloaders_bundle", "lib/graphics/gui/preloaders_zone.swf"},
-      {"attention_label_bundle", "lib/graphics/gui/attention_ru.swf"},
-      {"preloaders_mobile_bundle", "lib/graphics/gui/preloaders_mobile.swf"},
-      {"rate_btn_background_bundle", "lib/graphics/gui/rate_btn.png"},
-      {"google_btn_background_bundle", "lib/graphics/gui/google_btn.png"},
-  };
-  auto it = texts.find(key);
-  return it == texts.end() ? key : it->second;
-}
+using vorn::test::builtInText;
 
 ResourceConfigAndroid android(const std::string& lowPath = "/low", const std::string& resourcePath = "/75") {
   return ResourceConfigAndroid({builtInText, lowPath, resourcePath});

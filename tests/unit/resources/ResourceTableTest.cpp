@@ -5,23 +5,14 @@
 #include <vector>
 
 #include "resources/ResourceConfigAndroid.h"
+#include "support/BuiltInTexts.h"
 #include "resources/ResourceTable.h"
 
 using namespace vorn::resources;
 
 namespace {
 
-std::string builtInText(const std::string& key) {
-  static const std::map<std::string, std::string> texts{
-      {"main_screen_image_bundle", "lib/graphics/gui/main_screen_image.jpg"},
-      {"preloaders_bundle", "lib/graphics/gui/preloaders_zone.swf"},
-      {"attention_label_bundle", "lib/graphics/gui/attention_ru.swf"},
-      {"preloaders_mobile_bundle", "lib/graphics/gui/preloaders_mobile.swf"},
-      {"rate_btn_background_bundle", "lib/graphics/gui/rate_btn.png"},
-  };
-  auto it = texts.find(key);
-  return it == texts.end() ? key : it->second;
-}
+using vorn::test::builtInText;
 
 ResourceTable tableOf(const std::vector<std::string>& keys) {
   ResourceTable::Builder b;
