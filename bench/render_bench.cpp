@@ -16,7 +16,7 @@
 #include "platform/display/Sprite.h"
 #include "platform/display/Stage.h"
 #include "platform/display/TextField.h"
-#include "platform/render/FontRegistry.h"
+#include "platform/text/FontRegistry.h"
 #include "platform/render/Renderer.h"
 
 namespace {

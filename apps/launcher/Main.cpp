@@ -17,7 +17,7 @@
 #include "platform/display/DisplayObject.h"
 #include "platform/display/Stage.h"
 #include "platform/modules/ClassSpace.h"
-#include "shell/VornMobilePreloaderAndroid.h"
+#include "app/VornMobilePreloaderAndroid.h"
 
 namespace fs = std::filesystem;
 using namespace vorn;
@@ -33,7 +33,7 @@ constexpr const char* kEntryClass = "VornMobilePreloaderAndroid";
 std::shared_ptr<platform::DisplayObject> createEntry() {
   auto& space = platform::ClassSpace::instance();
   if (space.isDefined(kEntryClass)) return space.createAs<platform::DisplayObject>(kEntryClass);
-  return shell::VornMobilePreloaderAndroid::create();
+  return app::VornMobilePreloaderAndroid::create();
 }
 
 void say(const std::string& text) { std::fprintf(stderr, "vornzone: %s\n", text.c_str()); }

@@ -1,7 +1,7 @@
 #include "OpenSans.h"
 
 #include "OpenSansFaces.h"
-#include "platform/render/FontRegistry.h"
+#include "platform/text/FontRegistry.h"
 
 namespace vorn::modules::opensans {
 

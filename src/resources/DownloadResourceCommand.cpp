@@ -4,7 +4,7 @@
 #include "platform/fs/FileSystem.h"
 #include "platform/loop/Loop.h"
 #include "resources/CompressedURLLoader.h"
-#include "shell/Tracer.h"
+#include "core/Tracer.h"
 #include "toolkit/GUIConfig.h"
 
 namespace vorn::resources {
@@ -37,7 +37,7 @@ void DownloadResourceCommand::execute() {
   // outside: it is checked before a byte is requested.
   auto target = FileSystem::tryResolveBelow(storageRoot(), path_);
   if (!target) {
-    shell::Tracer::add("DownloadResourceCommand.execute: refused the unsafe path", path_);
+    core::Tracer::add("DownloadResourceCommand.execute: refused the unsafe path", path_);
     notifyFail("DownloadResourceCommand unsafe path \"" + path_ + "\": not a name below the storage root");
     return;
   }
@@ -80,7 +80,7 @@ void DownloadResourceCommand::completeHandler() {
   loader_->clearData();
   finish();
   if (!error.empty()) {
-    shell::Tracer::add("DownloadResourceCommand.completeHandler: the file was not written:", error);
+    core::Tracer::add("DownloadResourceCommand.completeHandler: the file was not written:", error);
     notifyFail("DownloadResourceCommand " + error);
     return;
   }
@@ -90,7 +90,7 @@ void DownloadResourceCommand::completeHandler() {
 void DownloadResourceCommand::errorHandler(const platform::ErrorEvent& event) {
   auto keep = shared_from_this();
   const std::string text = event.toString();
-  shell::Tracer::add("DownloadResourceCommand.loader_errorHandler:", text);
+  core::Tracer::add("DownloadResourceCommand.loader_errorHandler:", text);
   finish();
   notifyFail("DownloadResourceCommand " + text);
 }

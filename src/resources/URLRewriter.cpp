@@ -7,7 +7,7 @@
 #include "platform/values/Url.h"
 #include "resources/DownloadResourceCommand.h"
 #include "resources/PatternMatcher.h"
-#include "shell/Tracer.h"
+#include "core/Tracer.h"
 #include "toolkit/GUIConfig.h"
 
 namespace vorn::resources {
@@ -80,11 +80,11 @@ void URLRewriter::prepare(std::int32_t level) {
   for (const auto& entry : full_->list()) {
     if (!entry.pathInStorage || isStorableName(entry.md5Name)) continue;
     if (++unsafe <= kUnsafeNamesLogged)
-      shell::Tracer::add("URLRewriter.prepare: unsafe stored name, loaded from the server only: \"" +
+      core::Tracer::add("URLRewriter.prepare: unsafe stored name, loaded from the server only: \"" +
                          std::string(entry.key) + "\" -> \"" + std::string(entry.md5Name) + "\"");
   }
   if (unsafe > kUnsafeNamesLogged)
-    shell::Tracer::add("URLRewriter.prepare: " + std::to_string(unsafe) + " storage entries in all have unsafe stored names");
+    core::Tracer::add("URLRewriter.prepare: " + std::to_string(unsafe) + " storage entries in all have unsafe stored names");
 }
 
 std::span<const ResourceProperty> URLRewriter::list() const { return hash_->list(); }
@@ -97,7 +97,7 @@ bool URLRewriter::downloaded(std::string_view name) const {
 
 std::string URLRewriter::getURLByName(const std::string& name) {
   if (name.empty() || name.find(":/") != std::string::npos) {
-    shell::Tracer::add("Полный путь " + name);
+    core::Tracer::add("Полный путь " + name);
     return name;
   }
 
@@ -110,7 +110,7 @@ std::string URLRewriter::getURLByName(const std::string& name) {
       // from there nor downloaded into it.
       if (!isStorableName(stored)) return _serverPath + stored;
       if (downloaded(name)) return _appStoragePath + stored;
-      shell::Tracer::add(",\"" + name + "\"");
+      core::Tracer::add(",\"" + name + "\"");
       if (onDemandDownloads) startDownload(name, stored);
       return _serverPath + stored;
     }
@@ -123,12 +123,12 @@ std::string URLRewriter::getURLByName(const std::string& name) {
       root.query.reset();
       root.fragment.reset();
       const std::string url = root.toString();
-      shell::Tracer::add("Иконки кланов " + url);
+      core::Tracer::add("Иконки кланов " + url);
       return url;
     }
   }
 
-  shell::Tracer::add("Неучтёнка " + _serverPath + name);
+  core::Tracer::add("Неучтёнка " + _serverPath + name);
   if (CONFIG && PatternMatcher::matchesAny(name, CONFIG->appDirs)) return name;
   return _serverPath + name;
 }

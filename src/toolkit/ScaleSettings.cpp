@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "platform/values/NumberFormat.h"
-#include "shell/Tracer.h"
+#include "core/Tracer.h"
 #include "toolkit/GUIConfig.h"
 
 namespace vorn::toolkit {
@@ -51,19 +51,19 @@ void ScaleSettings::init(std::uint32_t fullScreenWidth, std::uint32_t fullScreen
   const double height = fullScreenHeight;
   g_inited = true;
 
-  shell::Tracer::add("aspect", height / width);
+  core::Tracer::add("aspect", height / width);
   g_scale = std::min(width / MIN_WIDTH, height / MIN_HEIGHT);
   g_diagonal = std::sqrt(width * width + height * height) / screenDPI;
-  shell::Tracer::add("SIZE ~" + platform::formatNumber(width), height);
-  shell::Tracer::add("DIAGONAL ~" + platform::formatNumber(g_diagonal) + "\"");
-  shell::Tracer::add("Scale " + platform::formatNumber(g_scale));
+  core::Tracer::add("SIZE ~" + platform::formatNumber(width), height);
+  core::Tracer::add("DIAGONAL ~" + platform::formatNumber(g_diagonal) + "\"");
+  core::Tracer::add("Scale " + platform::formatNumber(g_scale));
 
   GUIConfig::setIsTouchDevice(true);
   // Written as "below" so that an infinite or NaN diagonal is a tablet.
   GUIConfig::setDeviceType(g_diagonal < kTabletDiagonal ? GUIConfig::MOBILE : GUIConfig::TABLET);
   g_low = true;
   GUIConfig::setIsEmulator(manufacturer != kAndroidManufacturer);
-  shell::Tracer::add("OS", manufacturer);
+  core::Tracer::add("OS", manufacturer);
 }
 
 double ScaleSettings::scale() {

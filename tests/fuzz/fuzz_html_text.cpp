@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/display/HtmlText.h"
+#include "platform/text/HtmlText.h"
 #include "platform/display/TextField.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

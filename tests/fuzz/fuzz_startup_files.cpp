@@ -13,8 +13,8 @@
 #include "platform/testing/ManualLoop.h"
 #include "platform/testing/ScriptedHttpTransport.h"
 #include "platform/values/Xml.h"
-#include "shell/LoadVersionCommand.h"
-#include "shell/PreloadContext.h"
+#include "startup/LoadVersionCommand.h"
+#include "core/PreloadContext.h"
 
 using namespace vorn;
 
@@ -52,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string shard(nextPart(rest));
 
   platform::testing::ManualLoop loop;
-  auto context = std::make_shared<shell::PreloadContext>();
+  auto context = std::make_shared<core::PreloadContext>();
   try {
     context->parseXML(*platform::parseXml(configText));
   } catch (const platform::XmlError&) {
@@ -67,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   platform::testing::ScriptedHttpTransport http;
   http.setFallback(platform::testing::ScriptedHttpTransport::Answer::ok(std::string(versionText)));
-  auto cmd = std::make_shared<shell::LoadVersionCommand>(context);
+  auto cmd = std::make_shared<startup::LoadVersionCommand>(context);
   cmd->execute();
   for (int i = 0; i < 20 && !cmd->ended(); ++i) loop.advance(1);
   if (cmd->state() != platform::AsyncCommand::State::Completed) std::abort();

@@ -1,7 +1,7 @@
 #include "bridges/orvs/ORVSInitiator.h"
 
 #include "platform/native/ExtensionContext.h"
-#include "shell/Tracer.h"
+#include "core/Tracer.h"
 
 namespace vorn::bridges::orvs {
 
@@ -17,16 +17,16 @@ std::shared_ptr<platform::ExtensionContext>& context() {
 void ORVSInitiator::init() {
   if (g_initCalled) return;
   g_initCalled = true;
-  if (appId == 0) shell::Tracer::add("ORVSInitiator.init: no game-service application id is set");
-  if (secret.empty()) shell::Tracer::add("ORVSInitiator.init: no game-service secret is set");
+  if (appId == 0) core::Tracer::add("ORVSInitiator.init: no game-service application id is set");
+  if (secret.empty()) core::Tracer::add("ORVSInitiator.init: no game-service secret is set");
   context() = platform::ExtensionContext::createExtensionContext(EXTENSION_ID);
   if (!context()) {
-    shell::Tracer::add("ORVSInitiator.init: the game service is not present on this device");
+    core::Tracer::add("ORVSInitiator.init: the game service is not present on this device");
     return;
   }
   // The service start and its support answer come with the bridge core; until
   // then the service counts as not running.
-  shell::Tracer::add("ORVSInitiator.init: game-service context open, service start not available yet");
+  core::Tracer::add("ORVSInitiator.init: game-service context open, service start not available yet");
 }
 
 bool ORVSInitiator::inited() { return g_inited; }

@@ -7,9 +7,9 @@
 #include "bridges/orvs/ORVSInitiator.h"
 #include "platform/events/DataEvent.h"
 #include "platform/store/LocalStore.h"
-#include "shell/LevelValue.h"
-#include "shell/StoreKeys.h"
-#include "shell/Tracer.h"
+#include "core/LevelValue.h"
+#include "core/StoreKeys.h"
+#include "core/Tracer.h"
 
 namespace vorn::commerce {
 
@@ -32,11 +32,11 @@ State& state() {
 // Opened at every use rather than kept: every opener of the name shares one
 // store, and a kept pointer would outlive a store closed under it in tests
 // and tools.
-std::shared_ptr<platform::LocalStore> store() { return platform::LocalStore::open(shell::StoreKeys::STORE_NAME); }
+std::shared_ptr<platform::LocalStore> store() { return platform::LocalStore::open(core::StoreKeys::STORE_NAME); }
 
 // The stored level when it is set and not 0.
 std::optional<int> storedLevel() {
-  auto v = shell::levelFromValue(store()->get(shell::StoreKeys::LEVEL));
+  auto v = core::levelFromValue(store()->get(core::StoreKeys::LEVEL));
   if (!v || *v == 0) return std::nullopt;
   return v;
 }
@@ -58,7 +58,7 @@ void StatManager::createEvent(const std::string& action) {
   State& s = state();
   if (bridges::orvs::ORVSInitiator::inited() && s.inited && s.sender)
     s.sender(AnalyticsEvent{s.category, action, LABEL, s.level});
-  shell::Tracer::add("GoogleAnalyticsManager.createEvent: categoty:" + s.category + ", action=" + action +
+  core::Tracer::add("GoogleAnalyticsManager.createEvent: categoty:" + s.category + ", action=" + action +
                      ", level=" + std::to_string(s.level));
 }
 
@@ -71,21 +71,21 @@ void StatManager::init(platform::EventDispatcher& eventBus) {
   s.sendStat = eventBus.listen(SEND_STAT, [](platform::Event& e) {
     auto* data = dynamic_cast<platform::DataEvent*>(&e);
     if (!data || !data->data.is_string() || data->data.get_ref<const std::string&>().empty()) {
-      shell::Tracer::add("StatManager: \"sendStat\" without an action name ignored:", e.toString());
+      core::Tracer::add("StatManager: \"sendStat\" without an action name ignored:", e.toString());
       return;
     }
     createEvent(data->data.get<std::string>());
   });
 
   auto so = store();
-  s.category = isSet(so->get(shell::StoreKeys::COMEBACK)) ? COMEBACK : FIRST;
-  so->set(shell::StoreKeys::COMEBACK, true);
+  s.category = isSet(so->get(core::StoreKeys::COMEBACK)) ? COMEBACK : FIRST;
+  so->set(core::StoreKeys::COMEBACK, true);
   try {
     so->flush();
   } catch (const std::exception& e) {
     // The category of this run stands; the next start may count as a first
     // one again, which is all that is lost.
-    shell::Tracer::add("StatManager.init: the store was not saved:", e.what());
+    core::Tracer::add("StatManager.init: the store was not saved:", e.what());
   }
   if (auto v = storedLevel()) s.level = *v;
 }

@@ -5,6 +5,7 @@
 
 #include "platform/display/DisplayObjectContainer.h"
 #include "platform/display/Stage.h"
+#include "platform/text/FontRegistry.h"
 
 namespace vorn::platform {
 
@@ -29,7 +30,9 @@ DisplayObject::~DisplayObject() {
   touchRevision();
 }
 
-std::uint64_t DisplayObject::revision() { return g_revision; }
+// A newly registered face changes how every text draws, so the font
+// generation counts as a change of the picture too.
+std::uint64_t DisplayObject::revision() { return g_revision + FontRegistry::instance().generation(); }
 void DisplayObject::touchRevision() { ++g_revision; }
 
 std::vector<std::weak_ptr<DisplayObject>> DisplayObject::liveObjectsListening(const std::string& type) {

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
-#include "platform/display/HtmlText.h"
+#include "platform/text/HtmlText.h"
 #include "platform/display/Stage.h"
 #include "platform/display/TextEvent.h"
-#include "platform/display/Utf8.h"
+#include "platform/text/Utf8.h"
 #include "platform/log/DebugConsole.h"
-#include "platform/render/FontRegistry.h"
+#include "platform/text/FontRegistry.h"
 
 namespace vorn::platform {
 

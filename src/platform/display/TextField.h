@@ -18,9 +18,9 @@
 #include <string>
 
 #include "platform/display/InteractiveObject.h"
-#include "platform/display/StyledText.h"
-#include "platform/display/TextFormat.h"
-#include "platform/render/TextLayout.h"
+#include "platform/text/StyledText.h"
+#include "platform/text/TextFormat.h"
+#include "platform/text/TextLayout.h"
 
 namespace vorn::platform {
 

@@ -14,7 +14,7 @@
 #include "platform/display/Stage.h"
 #include "platform/display/TextField.h"
 #include "platform/render/FilterEffects.h"
-#include "platform/render/FontRegistry.h"
+#include "platform/text/FontRegistry.h"
 
 namespace vorn::platform {
 

@@ -13,8 +13,8 @@
 #include "resources/StaticURLLoader.h"
 #include "resources/URLRewriter.h"
 #include "resources/commands/StageSupport.h"
-#include "shell/PreloadContext.h"
-#include "shell/Tracer.h"
+#include "core/PreloadContext.h"
+#include "core/Tracer.h"
 
 namespace vorn::resources {
 
@@ -24,12 +24,12 @@ constexpr const char* kListKey = "neededForLevelHash";
 }  // namespace
 
 std::shared_ptr<LoadAndParseLevelRewriterCommand> LoadAndParseLevelRewriterCommand::create(
-    std::shared_ptr<shell::PreloadContext> context, std::uint32_t level) {
+    std::shared_ptr<core::PreloadContext> context, std::uint32_t level) {
   return std::shared_ptr<LoadAndParseLevelRewriterCommand>(
       new LoadAndParseLevelRewriterCommand(std::move(context), level));
 }
 
-LoadAndParseLevelRewriterCommand::LoadAndParseLevelRewriterCommand(std::shared_ptr<shell::PreloadContext> context,
+LoadAndParseLevelRewriterCommand::LoadAndParseLevelRewriterCommand(std::shared_ptr<core::PreloadContext> context,
                                                                    std::uint32_t level)
     : AbstractPreloadContextCommand(std::move(context)), level_(level) {}
 
@@ -43,10 +43,10 @@ std::string LoadAndParseLevelRewriterCommand::url() const {
 
 void LoadAndParseLevelRewriterCommand::run() {
   url_ = url();
-  shell::Tracer::add("LoadAndParseLevelRewriterCommand.execute", level_, url_);
+  core::Tracer::add("LoadAndParseLevelRewriterCommand.execute", level_, url_);
   const auto rewriter = URLRewriter::instance;
   if (!rewriter) {
-    shell::Tracer::add("LoadAndParseLevelRewriterCommand: no resource map to give the level list to");
+    core::Tracer::add("LoadAndParseLevelRewriterCommand: no resource map to give the level list to");
     notifyFail("LoadAndParseLevelRewriterCommand no resource map");
     return;
   }
@@ -55,7 +55,7 @@ void LoadAndParseLevelRewriterCommand::run() {
   const auto storedList = store->get(kListKey);
   // A stored list that is no object is no list at all: fetched again.
   if (storedUrl.is_string() && storedUrl.get<std::string>() == url_ && storedList.is_object()) {
-    shell::Tracer::add("LoadAndParseLevelRewriterCommand allready loaded");
+    core::Tracer::add("LoadAndParseLevelRewriterCommand allready loaded");
     rewriter->neededForLevelHash = LevelList::fromJson(storedList);
     completeWithContext();
     return;
@@ -80,7 +80,7 @@ void LoadAndParseLevelRewriterCommand::dropLoader() {
 
 void LoadAndParseLevelRewriterCommand::loadCompleteHandler() {
   auto keep = shared_from_this();
-  shell::Tracer::add("LoadAndParseLevelRewriterCommand.loadCompleteHandler(event)");
+  core::Tracer::add("LoadAndParseLevelRewriterCommand.loadCompleteHandler(event)");
   const auto decoded = LevelList::decode(loader_->data);
   dropLoader();
   if (!decoded) {
@@ -100,7 +100,7 @@ void LoadAndParseLevelRewriterCommand::loadingErrorHandler(const platform::Error
   auto keep = shared_from_this();
   const std::string text = event.text;
   dropLoader();
-  shell::Tracer::add("LoadAndParseLevelRewriterCommand.loadingErrorHandler" + text);
+  core::Tracer::add("LoadAndParseLevelRewriterCommand.loadingErrorHandler" + text);
   commerce::StatManager::createEvent(commerce::StatAction::LEVEL_REWRITER_LOAD_ERROR);
   notifyFail("LoadAndParseLevelRewriterCommand " + text);
 }

@@ -15,7 +15,7 @@
 #include <memory>
 #include <string>
 
-#include "shell/AbstractPreloadContextCommand.h"
+#include "core/AbstractPreloadContextCommand.h"
 #include "platform/events/EventDispatcher.h"
 
 namespace vorn::platform {
@@ -26,9 +26,9 @@ namespace vorn::resources {
 
 class StaticURLLoader;
 
-class LoadAndParseLevelRewriterCommand : public shell::AbstractPreloadContextCommand {
+class LoadAndParseLevelRewriterCommand : public core::AbstractPreloadContextCommand {
  public:
-  static std::shared_ptr<LoadAndParseLevelRewriterCommand> create(std::shared_ptr<shell::PreloadContext> context,
+  static std::shared_ptr<LoadAndParseLevelRewriterCommand> create(std::shared_ptr<core::PreloadContext> context,
                                                                   std::uint32_t level = 0);
 
   std::uint32_t level() const { return level_; }
@@ -36,7 +36,7 @@ class LoadAndParseLevelRewriterCommand : public shell::AbstractPreloadContextCom
   std::string url() const;
 
  protected:
-  LoadAndParseLevelRewriterCommand(std::shared_ptr<shell::PreloadContext> context, std::uint32_t level);
+  LoadAndParseLevelRewriterCommand(std::shared_ptr<core::PreloadContext> context, std::uint32_t level);
   void run() override;
 
  private:

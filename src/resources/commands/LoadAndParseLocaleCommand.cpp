@@ -9,8 +9,8 @@
 #include "resources/DownloadResourceCommand.h"
 #include "resources/URLRewriter.h"
 #include "resources/commands/StageSupport.h"
-#include "shell/PreloadContext.h"
-#include "shell/Tracer.h"
+#include "core/PreloadContext.h"
+#include "core/Tracer.h"
 
 namespace vorn::resources {
 
@@ -21,30 +21,30 @@ std::shared_ptr<platform::StoreObject> registry() { return StageSupport::store()
 }  // namespace
 
 std::shared_ptr<LoadAndParseLocaleCommand> LoadAndParseLocaleCommand::create(
-    std::shared_ptr<shell::PreloadContext> context) {
+    std::shared_ptr<core::PreloadContext> context) {
   return std::shared_ptr<LoadAndParseLocaleCommand>(new LoadAndParseLocaleCommand(std::move(context)));
 }
 
-LoadAndParseLocaleCommand::LoadAndParseLocaleCommand(std::shared_ptr<shell::PreloadContext> context)
+LoadAndParseLocaleCommand::LoadAndParseLocaleCommand(std::shared_ptr<core::PreloadContext> context)
     : AbstractPreloadContextCommand(std::move(context)) {}
 
 void LoadAndParseLocaleCommand::run() {
-  shell::Tracer::add("LoadAndParseLocalCommand.execute()");
+  core::Tracer::add("LoadAndParseLocalCommand.execute()");
   if (!context()->urlRewriter) {
-    shell::Tracer::add("urlRewriter not found in LoadAndParseLocalCommand");
+    core::Tracer::add("urlRewriter not found in LoadAndParseLocalCommand");
     notifyFail("urlRewriter not found in LoadAndParseLocalCommand");
     return;
   }
   const auto records = registry();
   const ResourceProperty* entry = context()->urlRewriter->hash()->find(LOCALE_NAME);
   if (!entry) {
-    shell::Tracer::add("locale.js not found in urlRewriter");
+    core::Tracer::add("locale.js not found in urlRewriter");
     notifyComplete();
     return;
   }
   storedName_ = std::string(entry->md5Name);
   if (!URLRewriter::isStorableName(storedName_)) {
-    shell::Tracer::add("locale.js has an unsafe stored name in urlRewriter, the built-in strings stay: \"" +
+    core::Tracer::add("locale.js has an unsafe stored name in urlRewriter, the built-in strings stay: \"" +
                        storedName_ + "\"");
     notifyComplete();
     return;
@@ -98,10 +98,10 @@ void LoadAndParseLocaleCommand::localCompleteHandler(const std::string& text) {
   try {
     const auto merged = locale::Locale::mergeLocaleFile(text);
     if (!merged.skippedKeys.empty())
-      shell::Tracer::add("LoadAndParseLocalCommand: " + std::to_string(merged.skippedKeys.size()) +
+      core::Tracer::add("LoadAndParseLocalCommand: " + std::to_string(merged.skippedKeys.size()) +
                          " members of locale.js are not texts and were left out");
   } catch (const std::exception& e) {
-    shell::Tracer::add("LoadAndParseLocalCommand.loadCompleteHandler: locale.js does not decode:", e.what());
+    core::Tracer::add("LoadAndParseLocalCommand.loadCompleteHandler: locale.js does not decode:", e.what());
     // The record would otherwise send every later run to the same bytes.
     registry()->erase(LOCALE_NAME);
     StageSupport::flush("LoadAndParseLocalCommand");

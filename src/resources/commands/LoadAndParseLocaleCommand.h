@@ -16,7 +16,7 @@
 #include <memory>
 #include <string>
 
-#include "shell/AbstractPreloadContextCommand.h"
+#include "core/AbstractPreloadContextCommand.h"
 #include "resources/commands/LocalTextRead.h"
 
 namespace vorn::platform {
@@ -27,15 +27,15 @@ namespace vorn::resources {
 
 class DownloadResourceCommand;
 
-class LoadAndParseLocaleCommand : public shell::AbstractPreloadContextCommand {
+class LoadAndParseLocaleCommand : public core::AbstractPreloadContextCommand {
  public:
   static constexpr const char* LOCALE_NAME = "locale.js";
 
-  static std::shared_ptr<LoadAndParseLocaleCommand> create(std::shared_ptr<shell::PreloadContext> context);
+  static std::shared_ptr<LoadAndParseLocaleCommand> create(std::shared_ptr<core::PreloadContext> context);
 
 
  protected:
-  explicit LoadAndParseLocaleCommand(std::shared_ptr<shell::PreloadContext> context);
+  explicit LoadAndParseLocaleCommand(std::shared_ptr<core::PreloadContext> context);
   void run() override;
 
  private:

@@ -9,8 +9,8 @@
 #include "resources/DownloadResourceCommand.h"
 #include "resources/URLRewriter.h"
 #include "resources/commands/StageSupport.h"
-#include "shell/PreloadContext.h"
-#include "shell/Tracer.h"
+#include "core/PreloadContext.h"
+#include "core/Tracer.h"
 
 namespace vorn::resources {
 
@@ -19,11 +19,11 @@ constexpr const char* kVersionKey = "version";
 }
 
 std::shared_ptr<LoadAndParseRewriterCommand> LoadAndParseRewriterCommand::create(
-    std::shared_ptr<shell::PreloadContext> context) {
+    std::shared_ptr<core::PreloadContext> context) {
   return std::shared_ptr<LoadAndParseRewriterCommand>(new LoadAndParseRewriterCommand(std::move(context)));
 }
 
-LoadAndParseRewriterCommand::LoadAndParseRewriterCommand(std::shared_ptr<shell::PreloadContext> context)
+LoadAndParseRewriterCommand::LoadAndParseRewriterCommand(std::shared_ptr<core::PreloadContext> context)
     : AbstractPreloadContextCommand(std::move(context)) {}
 
 void LoadAndParseRewriterCommand::run() {
@@ -80,13 +80,13 @@ void LoadAndParseRewriterCommand::localCompleteHandler(const std::string& text) 
     ResourceMapReport report;
     rewriter = URLRewriter::fromText(text, StageSupport::serverPath(*context()), &report);
     if (!report.clean()) {
-      shell::Tracer::add("LoadAndParseRewriterCommand: " + std::to_string(report.skippedEntries) +
+      core::Tracer::add("LoadAndParseRewriterCommand: " + std::to_string(report.skippedEntries) +
                          " entries left out, " + std::to_string(report.sizeReplaced) + " sizes read as 0");
-      for (const auto& p : report.samples) shell::Tracer::add("  \"" + p.key + "\": " + p.reason);
+      for (const auto& p : report.samples) core::Tracer::add("  \"" + p.key + "\": " + p.reason);
     }
     rewriter->prepare(context()->level);
   } catch (const std::exception& e) {
-    shell::Tracer::add("LoadAndParseRewriterCommand.loadCompleteHandler: the resource map does not decode:", e.what());
+    core::Tracer::add("LoadAndParseRewriterCommand.loadCompleteHandler: the resource map does not decode:", e.what());
     // Otherwise the matching version would send every later run to the
     // same damaged bytes.
     StageSupport::store()->remove(kVersionKey);

@@ -16,7 +16,7 @@
 #include <memory>
 #include <string>
 
-#include "shell/AbstractPreloadContextCommand.h"
+#include "core/AbstractPreloadContextCommand.h"
 #include "resources/commands/LocalTextRead.h"
 
 namespace vorn::platform {
@@ -27,17 +27,17 @@ namespace vorn::resources {
 
 class DownloadResourceCommand;
 
-class LoadAndParseRewriterCommand : public shell::AbstractPreloadContextCommand {
+class LoadAndParseRewriterCommand : public core::AbstractPreloadContextCommand {
  public:
   static constexpr const char* FILE_NAME = "rewriterMobile.js";
   static constexpr int MAX_LOCAL_READ_FAILURES = 3;
 
-  static std::shared_ptr<LoadAndParseRewriterCommand> create(std::shared_ptr<shell::PreloadContext> context);
+  static std::shared_ptr<LoadAndParseRewriterCommand> create(std::shared_ptr<core::PreloadContext> context);
 
   int localReadFailures() const { return localReadFailures_; }
 
  protected:
-  explicit LoadAndParseRewriterCommand(std::shared_ptr<shell::PreloadContext> context);
+  explicit LoadAndParseRewriterCommand(std::shared_ptr<core::PreloadContext> context);
   void run() override;
 
  private:

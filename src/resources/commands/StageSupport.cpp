@@ -3,8 +3,8 @@
 #include "platform/loop/Loop.h"
 #include "platform/net/URLLoader.h"
 #include "platform/store/LocalStore.h"
-#include "shell/PreloadContext.h"
-#include "shell/Tracer.h"
+#include "core/PreloadContext.h"
+#include "core/Tracer.h"
 
 namespace vorn::resources {
 
@@ -14,11 +14,11 @@ void StageSupport::flush(const std::string& who) {
   try {
     store()->flush();
   } catch (const std::exception& e) {
-    shell::Tracer::add(who + ": the store was not persisted: " + e.what());
+    core::Tracer::add(who + ": the store was not persisted: " + e.what());
   }
 }
 
-std::string StageSupport::serverPath(const shell::PreloadContext& context) { return context.serverPath().value_or(""); }
+std::string StageSupport::serverPath(const core::PreloadContext& context) { return context.serverPath().value_or(""); }
 
 void StageSupport::retire(std::shared_ptr<platform::URLLoader> loader) {
   if (!loader) return;

@@ -10,7 +10,7 @@ namespace vorn::platform {
 class LocalStore;
 class URLLoader;
 }  // namespace vorn::platform
-namespace vorn::shell {
+namespace vorn::core {
 class PreloadContext;
 }
 
@@ -28,7 +28,7 @@ class StageSupport {
   static void flush(const std::string& who);
   // Empty when the context has no domain: loads of a bare name then fail
   // like those of any unreachable address.
-  static std::string serverPath(const shell::PreloadContext& context);
+  static std::string serverPath(const core::PreloadContext& context);
   // Releases a loader on a later loop turn.
   static void retire(std::shared_ptr<platform::URLLoader> loader);
 };

@@ -6,7 +6,7 @@
 #include "platform/display/Bitmap.h"
 #include "platform/display/BitmapData.h"
 #include "platform/events/Event.h"
-#include "shell/Tracer.h"
+#include "core/Tracer.h"
 
 namespace vorn::toolkit {
 
@@ -128,7 +128,7 @@ void ResourceContainer::bundleArrived(std::uint64_t generation, const std::strin
   if (generation != generation_) return;
   if (!error.empty()) {
     failed_ = true;
-    shell::Tracer::add("ResourceContainer: bundle not loaded:", url, error);
+    core::Tracer::add("ResourceContainer: bundle not loaded:", url, error);
   }
   if (pending_ > 0) --pending_;
   if (pending_ == 0 && !failed_ && stage()) finishDraw();
@@ -149,7 +149,7 @@ std::shared_ptr<platform::DisplayObject> ResourceContainer::getDisplayable(const
   try {
     return std::make_shared<platform::Bitmap>(platform::BitmapData::decode(*it->second));
   } catch (const std::exception& e) {
-    shell::Tracer::add("ResourceContainer: bundle is not a picture:", url, e.what());
+    core::Tracer::add("ResourceContainer: bundle is not a picture:", url, e.what());
     return nullptr;
   }
 }

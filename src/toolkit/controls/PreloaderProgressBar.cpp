@@ -146,7 +146,7 @@ void PreloaderProgressBar::idleStep() {
   indicator_->setProgress(p + FAKE_PROGRESS_STEP);
 }
 
-void PreloaderProgressBar::setProgressDispatcher(std::shared_ptr<shell::ProgressSource> source) {
+void PreloaderProgressBar::setProgressDispatcher(std::shared_ptr<core::ProgressSource> source) {
   if (source == source_) return;
   sourceListener_.reset();
   source_ = std::move(source);

@@ -28,7 +28,7 @@
 #include "platform/display/Sprite.h"
 #include "platform/display/TextField.h"
 #include "platform/loop/Timer.h"
-#include "shell/ProgressSource.h"
+#include "core/ProgressSource.h"
 #include "toolkit/controls/BarIndicator.h"
 #include "toolkit/controls/PreloaderImages.h"
 
@@ -51,10 +51,10 @@ class PreloaderProgressBar : public platform::Sprite {
                        std::uint32_t progressDelimeter = 1);
   ~PreloaderProgressBar() override;
 
-  const std::shared_ptr<shell::ProgressSource>& progressDispatcher() const { return source_; }
+  const std::shared_ptr<core::ProgressSource>& progressDispatcher() const { return source_; }
   // The same source again does nothing; otherwise the bar follows the new
   // one (or none) and handles a report at once.
-  void setProgressDispatcher(std::shared_ptr<shell::ProgressSource> source);
+  void setProgressDispatcher(std::shared_ptr<core::ProgressSource> source);
 
   // What the bar shows, for the screens around it and for tests.
   const std::shared_ptr<BarIndicator>& indicator() const { return indicator_; }
@@ -97,7 +97,7 @@ class PreloaderProgressBar : public platform::Sprite {
   std::shared_ptr<platform::Bitmap> picture_;
   std::shared_ptr<platform::Bitmap> logo_;
   std::shared_ptr<BarIndicator> indicator_;
-  std::shared_ptr<shell::ProgressSource> source_;
+  std::shared_ptr<core::ProgressSource> source_;
   platform::ListenerHandle sourceListener_;
   platform::ListenerHandle added_;
   platform::ListenerHandle removed_;

@@ -21,7 +21,7 @@
 
 #include "platform/display/Shader.h"
 #include "toolkit/shaders/ShaderParser.h"
-#include "toolkit/utils/Color.h"
+#include "toolkit/styles/Color.h"
 
 namespace vorn::toolkit {
 

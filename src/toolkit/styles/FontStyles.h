@@ -14,7 +14,7 @@
 #include <type_traits>
 #include <utility>
 
-#include "platform/display/TextFormat.h"
+#include "platform/text/TextFormat.h"
 
 namespace vorn::toolkit {
 

@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "platform/display/TextField.h"
-#include "platform/display/TextFormat.h"
+#include "platform/text/TextFormat.h"
 
 namespace vorn::toolkit {
 

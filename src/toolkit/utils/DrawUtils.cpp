@@ -5,7 +5,7 @@
 #include "platform/display/DisplayObjectContainer.h"
 #include "platform/display/Matrix.h"
 #include "toolkit/GUIConfig.h"
-#include "toolkit/utils/Color.h"
+#include "toolkit/styles/Color.h"
 #include "toolkit/utils/FillBackground.h"
 
 namespace vorn::toolkit {

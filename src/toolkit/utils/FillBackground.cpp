@@ -9,7 +9,7 @@
 
 #include "platform/display/Bitmap.h"
 #include "platform/display/Matrix.h"
-#include "shell/Tracer.h"
+#include "core/Tracer.h"
 #include "toolkit/GUIConfig.h"
 
 namespace vorn::toolkit {
@@ -96,7 +96,7 @@ bool FillBackground::draw() {
     auto shown = getDisplayable(textureFile(mod_));
     auto bitmap = std::dynamic_pointer_cast<platform::Bitmap>(shown);
     if (!bitmap || !bitmap->bitmapData()) {
-      shell::Tracer::add("FillBackground: no texture for mode", mod_);
+      core::Tracer::add("FillBackground: no texture for mode", mod_);
       returnDisplayable(shown);
       return false;
     }

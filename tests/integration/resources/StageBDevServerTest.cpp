@@ -27,13 +27,13 @@
 #include "resources/commands/LoadAndParseLevelRewriterCommand.h"
 #include "resources/commands/LoadAndParseLocaleCommand.h"
 #include "resources/commands/LoadAndParseRewriterCommand.h"
-#include "shell/PreloadContext.h"
+#include "core/PreloadContext.h"
 #include "support/TestSupport.h"
 
 namespace fs = std::filesystem;
 using namespace vorn::resources;
 using namespace vorn::platform;
-using vorn::shell::PreloadContext;
+using vorn::core::PreloadContext;
 using vorn::test::DevServerProcess;
 using Lines = std::vector<std::string>;
 using nlohmann::json;

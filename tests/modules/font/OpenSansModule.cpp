@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "ModuleProbe.h"
-#include "platform/render/FontRegistry.h"
+#include "platform/text/FontRegistry.h"
 
 namespace {
 class OpenSans : public vorn::test::ModuleProbe {

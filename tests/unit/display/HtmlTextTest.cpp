@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/display/HtmlText.h"
-#include "platform/display/Utf8.h"
+#include "platform/text/HtmlText.h"
+#include "platform/text/Utf8.h"
 
 using namespace vorn::platform;
 

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/render/FontRegistry.h"
+#include "platform/text/FontRegistry.h"
 
 namespace vorn::test {
 

@@ -6,8 +6,8 @@
 
 #include "platform/commands/SequenceCommand.h"
 #include "platform/testing/ScriptedHttpTransport.h"
-#include "resources/DownloadAndParseTarCommand.h"
-#include "resources/UpdateStats.h"
+#include "resources/update/DownloadAndParseTarCommand.h"
+#include "resources/update/UpdateStats.h"
 #include "resources/tar/StreamTarParser.h"
 #include "resources/tar/TarParserEvent.h"
 #include "support/TestSupport.h"

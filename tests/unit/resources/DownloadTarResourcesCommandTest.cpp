@@ -11,15 +11,15 @@
 #include "platform/commands/CommandEvent.h"
 #include "platform/events/ProgressEvent.h"
 #include "platform/values/Xml.h"
-#include "resources/DownloadTarResourcesCommand.h"
+#include "resources/update/DownloadTarResourcesCommand.h"
 #include "resources/MapChecksums.h"
-#include "resources/UpdateStats.h"
+#include "resources/update/UpdateStats.h"
 #include "TarFixtures.h"
 #include "unit/resources/ResourceTestSupport.h"
 
 using namespace vorn::resources;
 using namespace vorn::platform;
-using vorn::shell::PreloadContext;
+using vorn::core::PreloadContext;
 using Answer = vorn::platform::testing::ScriptedHttpTransport::Answer;
 using Names = std::vector<std::string>;
 using nlohmann::json;
@@ -140,7 +140,7 @@ class UpdateTest : public vorn::test::ResourceTest {
     });
     c->onComplete([this](CommandEvent& e) {
       ++completions;
-      completedWithContext = vorn::shell::AbstractPreloadContextCommand::contextOf(e.result) == context;
+      completedWithContext = vorn::core::AbstractPreloadContextCommand::contextOf(e.result) == context;
     });
     c->onFail([this](CommandEvent&) { ++failures; });
     commands.push_back(c);

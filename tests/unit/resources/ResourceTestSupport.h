@@ -20,7 +20,7 @@
 #include "resources/GZIP.h"
 #include "resources/ResourceConfigAndroid.h"
 #include "resources/URLRewriter.h"
-#include "shell/PreloadContext.h"
+#include "core/PreloadContext.h"
 #include "support/TestSupport.h"
 #include "toolkit/GUIConfig.h"
 

@@ -10,7 +10,7 @@
 
 using namespace vorn::resources;
 using namespace vorn::platform;
-using vorn::shell::PreloadContext;
+using vorn::core::PreloadContext;
 using Answer = vorn::platform::testing::ScriptedHttpTransport::Answer;
 using Lines = std::vector<std::string>;
 using nlohmann::json;

@@ -8,9 +8,9 @@
 
 #include "platform/store/LocalStore.h"
 #include "resources/MapChecksums.h"
-#include "resources/RegistryCleanup.h"
+#include "resources/update/RegistryCleanup.h"
 #include "resources/ResourceTable.h"
-#include "resources/StoredFileWriter.h"
+#include "resources/update/StoredFileWriter.h"
 #include "support/TestSupport.h"
 
 using namespace vorn::resources;

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "resources/TarUpdatePlan.h"
+#include "resources/update/TarUpdatePlan.h"
 
 using namespace vorn::resources;
 

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "toolkit/utils/Color.h"
+#include "toolkit/styles/Color.h"
 
 using vorn::toolkit::Color;
 

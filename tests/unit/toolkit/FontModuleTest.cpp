@@ -7,7 +7,7 @@
 
 #include "platform/display/Stage.h"
 #include "platform/modules/ClassSpace.h"
-#include "platform/render/FontRegistry.h"
+#include "platform/text/FontRegistry.h"
 #include "platform/render/Frame.h"
 #include "platform/render/Renderer.h"
 #include "support/TestSupport.h"

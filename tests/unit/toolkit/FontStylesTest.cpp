@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/display/TextFormat.h"
+#include "platform/text/TextFormat.h"
 #include "toolkit/styles/FontStyles.h"
 #include "toolkit/styles/LabelHelper.h"
 

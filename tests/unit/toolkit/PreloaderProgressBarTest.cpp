@@ -9,7 +9,7 @@
 #include "platform/display/Sprite.h"
 #include "platform/display/Stage.h"
 #include "platform/events/ProgressEvent.h"
-#include "shell/ProgressSource.h"
+#include "core/ProgressSource.h"
 #include "support/TestSupport.h"
 #include "toolkit/GUIConfig.h"
 #include "toolkit/ScaleSettings.h"
@@ -25,7 +25,7 @@ using toolkit::PreloaderProgressBar;
 
 namespace {
 
-class Source : public shell::ProgressSource {
+class Source : public core::ProgressSource {
  public:
   double value = 0;
   double progress() const override { return value; }

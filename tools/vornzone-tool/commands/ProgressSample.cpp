@@ -22,7 +22,7 @@
 #include "platform/events/ProgressEvent.h"
 #include "platform/log/DebugConsole.h"
 #include "platform/modules/ClassSpace.h"
-#include "shell/ProgressSource.h"
+#include "core/ProgressSource.h"
 #include "toolkit/ScaleSettings.h"
 #include "toolkit/controls/PreloaderImages.h"
 #include "toolkit/controls/PreloaderProgressBar.h"
@@ -31,7 +31,7 @@ namespace {
 
 using namespace vorn;
 
-class SampleSource : public shell::ProgressSource {
+class SampleSource : public core::ProgressSource {
  public:
   double progress() const override { return progress_; }
   platform::EventDispatcher& progressDispatcher() override { return dispatcher_; }

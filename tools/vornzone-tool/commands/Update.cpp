@@ -27,15 +27,15 @@
 #include "platform/loop/Timer.h"
 #include "platform/store/LocalStore.h"
 #include "platform/values/Xml.h"
-#include "resources/DownloadTarResourcesCommand.h"
+#include "resources/update/DownloadTarResourcesCommand.h"
 #include "resources/ResourceConfigAndroid.h"
-#include "resources/TarUpdatePlan.h"
+#include "resources/update/TarUpdatePlan.h"
 #include "resources/URLRewriter.h"
-#include "resources/UpdateStats.h"
+#include "resources/update/UpdateStats.h"
 #include "resources/commands/LoadAndParseRewriterCommand.h"
-#include "shell/LoadVersionCommand.h"
-#include "shell/PreloadContext.h"
-#include "shell/StoreKeys.h"
+#include "startup/LoadVersionCommand.h"
+#include "core/PreloadContext.h"
+#include "core/StoreKeys.h"
 #include "toolkit/ScaleSettings.h"
 
 namespace {
@@ -149,7 +149,7 @@ int run(const std::vector<std::string>& argv) {
   platform::FileSystem::setCacheDirectory(cache.empty() ? std::filesystem::path(storage) / ".cache"
                                                         : std::filesystem::path(cache));
 
-  auto context = std::make_shared<shell::PreloadContext>();
+  auto context = std::make_shared<core::PreloadContext>();
   auto config = platform::parseXml(readWhole(configPath));
   context->parseXML(*config);
   if (!context->domain()) {
@@ -160,7 +160,7 @@ int run(const std::vector<std::string>& argv) {
   if (!levelText.empty()) {
     level = number(levelText, "--level");
   } else {
-    auto stored = platform::LocalStore::open(shell::StoreKeys::STORE_NAME)->get(shell::StoreKeys::LEVEL);
+    auto stored = platform::LocalStore::open(core::StoreKeys::STORE_NAME)->get(core::StoreKeys::LEVEL);
     if (stored.is_number_unsigned() || (stored.is_number_integer() && stored.get<std::int64_t>() >= 0))
       level = stored.get<std::uint32_t>();
   }
@@ -184,7 +184,7 @@ int run(const std::vector<std::string>& argv) {
       [&](platform::ProgressEvent& e) { bar.show(e.bytesLoaded, e.bytesTotal); });
 
   auto sequence = std::make_shared<platform::SequenceCommand>();
-  sequence->add(std::make_shared<shell::LoadVersionCommand>(context));
+  sequence->add(std::make_shared<startup::LoadVersionCommand>(context));
   sequence->add(resources::LoadAndParseRewriterCommand::create(context));
   sequence->add(update);
 
@@ -231,7 +231,7 @@ int run(const std::vector<std::string>& argv) {
   // What is still missing, counted the way the next update will choose.
   std::size_t missing = 0;
   if (auto rewriter = resources::URLRewriter::instance) {
-    auto registry = platform::LocalStore::open(shell::StoreKeys::STORE_NAME)->object(shell::StoreKeys::DOWNLOADED);
+    auto registry = platform::LocalStore::open(core::StoreKeys::STORE_NAME)->object(core::StoreKeys::DOWNLOADED);
     missing = resources::TarUpdatePlan::chooseFiles(
                   rewriter->list(), [&](std::string_view n) { return registry->has(std::string(n)); },
                   [&](std::string_view n) { return rewriter->neededForLevelHash.contains(n); },

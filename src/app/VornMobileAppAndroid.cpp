@@ -1,0 +1,122 @@
+#include "app/VornMobileAppAndroid.h"
+
+#include <algorithm>
+
+#include "bridges/orvs/ORVSInitiator.h"
+#include "locale/Locale.h"
+#include "platform/modules/ClassSpace.h"
+#include "resources/ResourceConfigAndroid.h"
+#include "resources/update/DownloadTarResourcesCommand.h"
+#include "resources/URLRewriter.h"
+#include "resources/commands/LoadAndParseLocaleCommand.h"
+#include "resources/commands/LoadAndParseRewriterCommand.h"
+#include "resources/tar/StreamTarParser.h"
+#include "startup/BuildSettings.h"
+#include "startup/MarketConfig.h"
+#include "core/Tracer.h"
+#include "toolkit/ScaleSettings.h"
+#include "toolkit/controls/PreloaderImages.h"
+#include "toolkit/controls/PreloaderProgressBar.h"
+#include "platform/display/Stage.h"
+
+namespace vorn::app {
+
+namespace {
+// The class comes with the library, as a class of the application's own
+// package does.
+const bool g_registered = (VornMobileAppAndroid::registerClass(), true);
+}  // namespace
+
+void VornMobileAppAndroid::registerClass() {
+  platform::ClassSpace::instance().define(CLASS_NAME, [] { return std::make_shared<VornMobileAppAndroid>(); });
+}
+
+VornMobileAppAndroid::VornMobileAppAndroid() {
+  // The lists take their texts from the built-in strings and the art folders
+  // from the screen scale the entry has already worked out.
+  using toolkit::ScaleSettings;
+  std::string resourcePath = "/75";
+  if (ScaleSettings::inited())
+    resourcePath = ScaleSettings::resourcePath();
+  else
+    core::Tracer::add("VornMobileAppAndroid: the screen scale is not known yet; the resource lists take the 75 % backgrounds");
+  resources::URLRewriter::CONFIG = std::make_shared<resources::ResourceConfigAndroid>(resources::ResourceConfigAndroid::Sources{
+      [](const std::string& key) { return locale::Locale::getString(key); }, ScaleSettings::lowPath(), resourcePath});
+  resources::StreamTarParser::checkRecursive = false;
+  _downloadStreemCount = 1;
+  using bridges::orvs::ORVSInitiator;
+  // The id is no secret and belongs to this application: a build may name
+  // another one, but none leaves the service with no id at all.
+  ORVSInitiator::appId = startup::BuildSettings::orvsAppId().value_or(GAME_SERVICE_APP_ID);
+  if (auto secret = startup::BuildSettings::orvsSecret())
+    ORVSInitiator::secret = *secret;
+  else
+    core::Tracer::add("VornMobileAppAndroid: the build settings give no orvsSecret");
+}
+
+bool VornMobileAppAndroid::createMobileWrapper() {
+  auto& space = platform::ClassSpace::instance();
+  if (!space.isDefined(WRAPPER_CLASSNAME)) return false;
+  _mobileGameControllerWrapper = space.createAs<gamemodule::IMobileGameControllerWrapper>(WRAPPER_CLASSNAME);
+  return static_cast<bool>(_mobileGameControllerWrapper);
+}
+
+void VornMobileAppAndroid::initPurchases() {
+  // Once per run: a second controller on the same bus would answer every
+  // purchase request twice.
+  if (startup::MarketConfig::market() == startup::MarketConfig::GOOGLE && !_purchaseController)
+    _purchaseController = createPurchaseController();
+  if (!_rateController) _rateController = createRateController();
+}
+
+std::shared_ptr<platform::AsyncCommand> VornMobileAppAndroid::createRewriterCommand() {
+  return resources::LoadAndParseRewriterCommand::create(_preloadContext);
+}
+
+std::shared_ptr<platform::AsyncCommand> VornMobileAppAndroid::createLocaleCommand() {
+  return resources::LoadAndParseLocaleCommand::create(_preloadContext);
+}
+
+std::shared_ptr<core::ResourceUpdateCommand> VornMobileAppAndroid::createTarUpdate(int level, unsigned streams) {
+  return std::make_shared<resources::DownloadTarResourcesCommand>(_preloadContext,
+                                                                  static_cast<std::uint32_t>(std::max(level, 0)), streams);
+}
+
+std::shared_ptr<void> VornMobileAppAndroid::createPurchaseController() {
+  core::Tracer::add("VornMobileAppAndroid: no store purchases in this build");
+  return nullptr;
+}
+
+std::shared_ptr<void> VornMobileAppAndroid::createRateController() {
+  core::Tracer::add("VornMobileAppAndroid: no rate prompt in this build");
+  return nullptr;
+}
+
+}  // namespace vorn::app
+
+namespace vorn::app {
+
+std::shared_ptr<platform::DisplayObject> VornMobileAppAndroid::createProgressBar(const ProgressBarSettings& settings,
+                                                                                std::shared_ptr<core::ProgressSource> source) {
+  std::vector<toolkit::PictureFactory> images;
+  if (settings.pictures == ProgressBarSettings::Pictures::All)
+    images = toolkit::PreloaderImages::images();
+  else
+    images = {toolkit::PreloaderImages::random()};
+  std::vector<std::string> texts = settings.texts;
+  // The bar needs a line to show; an empty list would leave it without one.
+  if (texts.empty()) texts.push_back("");
+  auto bar = std::make_shared<toolkit::PreloaderProgressBar>(
+      std::move(images), std::move(texts), static_cast<std::uint32_t>(settings.pictureIntervalMs),
+      static_cast<std::uint32_t>(settings.textIntervalMs),
+      static_cast<std::uint32_t>(settings.progressDelimeter < 1 ? 1 : settings.progressDelimeter));
+  bar->setProgressDispatcher(std::move(source));
+  return bar;
+}
+
+void VornMobileAppAndroid::releaseProgressBar(const std::shared_ptr<platform::DisplayObject>& bar) {
+  if (auto b = std::dynamic_pointer_cast<toolkit::PreloaderProgressBar>(bar)) b->setProgressDispatcher(nullptr);
+}
+
+
+}  // namespace vorn::app

@@ -1,0 +1,290 @@
+#include "platform/text/HtmlText.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <vector>
+
+#include "platform/text/Utf8.h"
+
+namespace vorn::platform {
+
+namespace {
+
+std::string lower(std::string_view s) {
+  std::string out(s);
+  for (auto& c : out) c = char(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+struct Tag {
+  std::string name;  // lower case, without "/"
+  bool closing = false;
+  bool selfClosing = false;
+  std::vector<std::pair<std::string, std::string>> attributes;
+  const std::string* attr(const std::string& n) const {
+    for (const auto& a : attributes)
+      if (a.first == n) return &a.second;
+    return nullptr;
+  }
+};
+
+// Reads a tag starting at s[i] == '<'; returns the index after '>' or npos
+// when there is no complete tag.
+std::size_t readTag(std::string_view s, std::size_t i, Tag& tag) {
+  std::size_t end = s.find('>', i + 1);
+  if (end == std::string_view::npos) return end;
+  std::string_view body = s.substr(i + 1, end - i - 1);
+  // A quoted '>' inside an attribute value: find the real end.
+  {
+    char quote = 0;
+    std::size_t k = i + 1;
+    for (; k < s.size(); ++k) {
+      char c = s[k];
+      if (quote) {
+        if (c == quote) quote = 0;
+      } else if (c == '"' || c == '\'') {
+        quote = c;
+      } else if (c == '>') {
+        break;
+      }
+    }
+    if (k >= s.size()) return std::string_view::npos;
+    end = k;
+    body = s.substr(i + 1, end - i - 1);
+  }
+  std::size_t p = 0;
+  auto skipSpace = [&] {
+    while (p < body.size() && std::isspace(static_cast<unsigned char>(body[p]))) ++p;
+  };
+  skipSpace();
+  if (p < body.size() && body[p] == '/') {
+    tag.closing = true;
+    ++p;
+  }
+  std::size_t n0 = p;
+  while (p < body.size() && (std::isalnum(static_cast<unsigned char>(body[p])) || body[p] == '-' || body[p] == ':'))
+    ++p;
+  if (p == n0) return std::string_view::npos;  // "<" followed by no name: text
+  tag.name = lower(body.substr(n0, p - n0));
+  for (;;) {
+    skipSpace();
+    if (p >= body.size()) break;
+    if (body[p] == '/') {
+      tag.selfClosing = true;
+      ++p;
+      continue;
+    }
+    std::size_t a0 = p;
+    while (p < body.size() && !std::isspace(static_cast<unsigned char>(body[p])) && body[p] != '=' && body[p] != '/')
+      ++p;
+    std::string name = lower(body.substr(a0, p - a0));
+    if (name.empty()) {
+      ++p;
+      continue;
+    }
+    skipSpace();
+    std::string value;
+    if (p < body.size() && body[p] == '=') {
+      ++p;
+      skipSpace();
+      if (p < body.size() && (body[p] == '"' || body[p] == '\'')) {
+        char q = body[p++];
+        std::size_t v0 = p;
+        while (p < body.size() && body[p] != q) ++p;
+        value = std::string(body.substr(v0, p - v0));
+        if (p < body.size()) ++p;
+      } else {
+        std::size_t v0 = p;
+        while (p < body.size() && !std::isspace(static_cast<unsigned char>(body[p]))) ++p;
+        value = std::string(body.substr(v0, p - v0));
+      }
+    }
+    tag.attributes.emplace_back(std::move(name), std::move(value));
+  }
+  return end + 1;
+}
+
+// Decodes entities of a text or attribute value.
+std::string decodeEntities(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (s[i] != '&') {
+      out.push_back(s[i]);
+      continue;
+    }
+    std::size_t semi = s.find(';', i + 1);
+    if (semi == std::string_view::npos || semi - i > 10) {
+      out.push_back('&');
+      continue;
+    }
+    std::string name = lower(s.substr(i + 1, semi - i - 1));
+    char32_t cp = 0;
+    if (name == "lt") cp = '<';
+    else if (name == "gt") cp = '>';
+    else if (name == "amp") cp = '&';
+    else if (name == "quot") cp = '"';
+    else if (name == "apos") cp = '\'';
+    else if (name == "nbsp") cp = 0xA0;
+    else if (name.size() > 1 && name[0] == '#') {
+      bool hex = name[1] == 'x';
+      std::string digits = name.substr(hex ? 2 : 1);
+      bool ok = !digits.empty() && std::all_of(digits.begin(), digits.end(), [hex](char c) {
+        return hex ? std::isxdigit(static_cast<unsigned char>(c)) : std::isdigit(static_cast<unsigned char>(c));
+      });
+      if (ok) {
+        unsigned long v = std::strtoul(digits.c_str(), nullptr, hex ? 16 : 10);
+        cp = v == 0 || v > 0x10FFFF ? char32_t(0xFFFD) : char32_t(v);
+      }
+    }
+    if (!cp) {
+      out.push_back('&');
+      continue;
+    }
+    appendUtf8(out, cp);
+    i = semi;
+  }
+  return out;
+}
+
+std::optional<std::uint32_t> parseColor(const std::string& v) {
+  std::string digits;
+  if (!v.empty() && v[0] == '#')
+    digits = v.substr(1);
+  else if (v.size() > 2 && v[0] == '0' && (v[1] == 'x' || v[1] == 'X'))
+    digits = v.substr(2);
+  else
+    return std::nullopt;
+  if (digits.empty() || digits.size() > 8 ||
+      !std::all_of(digits.begin(), digits.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); }))
+    return std::nullopt;
+  return std::uint32_t(std::strtoul(digits.c_str(), nullptr, 16) & 0xFFFFFF);
+}
+
+std::optional<double> parseSize(const std::string& v, double current) {
+  if (v.empty()) return std::nullopt;
+  char* end = nullptr;
+  double n = std::strtod(v.c_str(), &end);
+  if (end == v.c_str() || !(n == n)) return std::nullopt;
+  double size = (v[0] == '+' || v[0] == '-') ? current + n : n;
+  return std::clamp(size, 1.0, 999.0);
+}
+
+}  // namespace
+
+StyledText HtmlText::parse(std::string_view html, const TextFormat& base) {
+  StyledText out;
+  TextFormat format = base;
+  std::vector<std::pair<std::string, TextFormat>> stack;
+  std::string pending;
+  auto flush = [&] {
+    if (pending.empty()) return;
+    out.append(utf8ToCodePoints(decodeEntities(pending)), format);
+    pending.clear();
+  };
+  auto lineBreak = [&] {
+    flush();
+    out.append(U"\n", format);
+  };
+  std::size_t i = 0;
+  while (i < html.size()) {
+    if (html[i] != '<') {
+      pending.push_back(html[i++]);
+      continue;
+    }
+    Tag tag;
+    std::size_t next = readTag(html, i, tag);
+    if (next == std::string_view::npos) {
+      pending.push_back(html[i++]);
+      continue;
+    }
+    flush();
+    i = next;
+    if (tag.name == "br") {
+      lineBreak();
+      continue;
+    }
+    if (tag.closing) {
+      auto it = std::find_if(stack.rbegin(), stack.rend(), [&](const auto& e) { return e.first == tag.name; });
+      if (it == stack.rend()) continue;
+      std::size_t keep = stack.size() - 1 - std::size_t(it - stack.rbegin());
+      format = stack[keep].second;
+      stack.resize(keep);
+      // A paragraph ends its line unless nothing follows.
+      if (tag.name == "p" && html.substr(i).find_first_not_of(" \t\r\n") != std::string_view::npos) lineBreak();
+      continue;
+    }
+    TextFormat next_format = format;
+    if (tag.name == "b") next_format.bold = true;
+    else if (tag.name == "i") next_format.italic = true;
+    else if (tag.name == "u") next_format.underline = true;
+    else if (tag.name == "a") {
+      next_format.url = tag.attr("href") ? decodeEntities(*tag.attr("href")) : std::string();
+      next_format.target = tag.attr("target") ? decodeEntities(*tag.attr("target")) : std::string();
+    } else if (tag.name == "font") {
+      if (auto* f = tag.attr("face")) next_format.font = decodeEntities(*f);
+      if (auto* s = tag.attr("size"))
+        if (auto v = parseSize(*s, format.size.value_or(12))) next_format.size = v;
+      if (auto* c = tag.attr("color"))
+        if (auto v = parseColor(*c)) next_format.color = v;
+    } else if (tag.name == "p") {
+      if (auto* a = tag.attr("align")) {
+        std::string al = lower(*a);
+        if (al == "left" || al == "center" || al == "right" || al == "justify") next_format.align = al;
+      }
+    } else {
+      continue;  // unknown tag: content kept, tag dropped
+    }
+    if (tag.selfClosing) continue;
+    stack.emplace_back(tag.name, format);
+    format = next_format;
+  }
+  flush();
+  return out;
+}
+
+namespace {
+std::string escape(std::u32string_view t) {
+  std::string out;
+  for (char32_t c : t) {
+    switch (c) {
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '&': out += "&amp;"; break;
+      case '"': out += "&quot;"; break;
+      case '\n': out += "<br/>"; break;
+      default: appendUtf8(out, c);
+    }
+  }
+  return out;
+}
+std::string attrEscape(const std::string& s) { return escape(utf8ToCodePoints(s)); }
+}  // namespace
+
+std::string HtmlText::write(const StyledText& text) {
+  std::string out;
+  for (const auto& run : text.runs) {
+    const TextFormat& f = run.format;
+    char color[16];
+    std::snprintf(color, sizeof color, "#%06X", unsigned(f.color.value_or(0) & 0xFFFFFF));
+    char size[32];
+    std::snprintf(size, sizeof size, "%g", f.size.value_or(12));
+    std::string open = "<font face=\"" + attrEscape(f.font.value_or("")) + "\" size=\"" + size + "\" color=\"" +
+                       color + "\">";
+    std::string close = "</font>";
+    if (f.url && !f.url->empty()) {
+      open += "<a href=\"" + attrEscape(*f.url) + "\" target=\"" + attrEscape(f.target.value_or("")) + "\">";
+      close = "</a>" + close;
+    }
+    if (f.bold.value_or(false)) open += "<b>", close = "</b>" + close;
+    if (f.italic.value_or(false)) open += "<i>", close = "</i>" + close;
+    if (f.underline.value_or(false)) open += "<u>", close = "</u>" + close;
+    out += open + escape(std::u32string_view(text.text).substr(run.begin, run.end - run.begin)) + close;
+  }
+  return out;
+}
+
+}  // namespace vorn::platform

@@ -1,0 +1,159 @@
+#include "resources/update/DownloadAndParseTarCommand.h"
+
+#include "platform/events/ErrorEvent.h"
+#include "platform/events/ProgressEvent.h"
+#include "platform/log/DebugConsole.h"
+#include "platform/loop/Timer.h"
+#include "platform/net/URLRequest.h"
+#include "platform/net/URLStream.h"
+#include "resources/update/UpdateStats.h"
+#include "resources/tar/StreamTarParser.h"
+#include "resources/tar/TarParserEvent.h"
+#include "core/Tracer.h"
+
+namespace vorn::resources {
+
+using platform::DebugConsole;
+using platform::ErrorEvent;
+using platform::Event;
+using core::Tracer;
+
+DownloadAndParseTarCommand::DownloadAndParseTarCommand(std::string path, std::shared_ptr<Names> files)
+    : path_(std::move(path)), files_(files ? std::move(files) : std::make_shared<Names>()) {}
+
+DownloadAndParseTarCommand::DownloadAndParseTarCommand(std::string path, Names files)
+    : DownloadAndParseTarCommand(std::move(path), std::make_shared<Names>(std::move(files))) {}
+
+DownloadAndParseTarCommand::~DownloadAndParseTarCommand() {
+  // Handles go first, so nothing the stream or the timer does while they
+  // are torn down reaches this half-destroyed command.
+  fileHandle_.reset();
+  archiveHandle_.reset();
+  openHandle_.reset();
+  progressHandle_.reset();
+  completeHandle_.reset();
+  ioErrorHandle_.reset();
+  securityErrorHandle_.reset();
+  timerHandle_.reset();
+  if (stream_) stream_->close();
+}
+
+void DownloadAndParseTarCommand::execute() {
+  if (finished_) {
+    // Stopped before its turn: a sequence that reaches it now is moved on by
+    // the repeated report at once, and no request is made for names nobody
+    // listens for any more.
+    finish(true);
+    return;
+  }
+  if (state() != State::Created) return;
+  markRunning();
+
+  platform::URLRequest request(path_, platform::URLRequest::Method::Post);
+  for (const auto& name : *files_) request.addField("file", name);
+  total = static_cast<std::int32_t>(files_->size());
+
+  if (timeOutDelay > 0) {
+    timer_ = std::make_unique<platform::Timer>(timeOutDelay, 1);
+    timerHandle_ = timer_->listen(platform::TimerEvent::TIMER, [this](Event& e) { timeOut(e); });
+    timer_->start();
+  }
+
+  stream_ = std::make_shared<platform::URLStream>();
+  openHandle_ = stream_->listen(Event::OPEN, [this](Event&) { streamOpen(); });
+  progressHandle_ = stream_->listen(platform::ProgressEvent::PROGRESS, [this](Event&) { streamProgress(); });
+  completeHandle_ = stream_->listen(Event::COMPLETE, [](Event&) {
+    // The end of the response is not the end of the archive: a response cut
+    // short is ended by the time-out, a complete one by its end block.
+    DebugConsole::write("StreamTarLoader.stream_completeHandler");
+  });
+  ioErrorHandle_ = stream_->listen(ErrorEvent::IO_ERROR, [this](Event& e) { streamError(e); });
+  // A TLS failure ends the stream as surely as an I/O error; waiting for the
+  // time-out would only delay the same end and misreport it as a time-out.
+  securityErrorHandle_ = stream_->listen(ErrorEvent::SECURITY_ERROR, [this](Event& e) { streamError(e); });
+  auto keep = shared_from_this();
+  stream_->load(request);
+}
+
+void DownloadAndParseTarCommand::stop() { finish(true); }
+
+void DownloadAndParseTarCommand::createParser() {
+  parser_ = std::make_shared<StreamTarParser>(stream_);
+  fileHandle_ = parser_->listenTyped<TarParserEvent>(TarParserEvent::FILE_PARSED,
+                                                     [this](TarParserEvent& e) { fileParsed(e); });
+  archiveHandle_ = parser_->listen(TarParserEvent::ARCHIVE_PARSED, [this](Event&) { finish(true); });
+}
+
+void DownloadAndParseTarCommand::streamOpen() {
+  if (finished_ || parser_) return;
+  // Created before any byte is read, so its first attempt finds nothing.
+  createParser();
+}
+
+void DownloadAndParseTarCommand::streamProgress() {
+  if (finished_) return;
+  auto keep = shared_from_this();
+  restartTimer();
+  if (!parser_) createParser();
+  auto parser = parser_;
+  parser->recursiveRead();
+}
+
+void DownloadAndParseTarCommand::restartTimer() {
+  if (!timer_) return;
+  timer_->reset();
+  timer_->start();
+}
+
+void DownloadAndParseTarCommand::streamError(Event& event) {
+  auto keep = shared_from_this();
+  Tracer::add("StreamTarLoader.stream_errorHandler", event);
+  finish(true);
+}
+
+void DownloadAndParseTarCommand::timeOut(Event& event) {
+  auto keep = shared_from_this();
+  Tracer::add("StreamTarLoader.timeOutHandler", event);
+  UpdateStats::send(UpdateStats::TAR_TIMEOUT_ERROR);
+  finish(true);
+}
+
+void DownloadAndParseTarCommand::fileParsed(TarParserEvent& event) {
+  auto keep = shared_from_this();
+  --total;
+  auto copy = event.clone();
+  dispatchEvent(*copy);
+}
+
+void DownloadAndParseTarCommand::finish(bool complete) {
+  auto keep = weak_from_this().lock();
+  if (finished_ || reporting_) {
+    DebugConsole::write("!!!!!!!!!!!!!! упячка DownloadAndParseTarCommand.finish(complete)");
+    reportCompleteAgain();
+    return;
+  }
+  reporting_ = true;
+  timerHandle_.reset();
+  if (timer_) timer_->stop();
+  timer_.reset();
+  fileHandle_.reset();
+  archiveHandle_.reset();
+  // The parser may be the caller (its end of archive, or an owner stopping
+  // from a "fileParsed" listener); it is built to be dropped inside its own
+  // dispatch and stops reading then.
+  parser_.reset();
+  if (stream_ && stream_->connected()) stream_->close();
+  openHandle_.reset();
+  progressHandle_.reset();
+  completeHandle_.reset();
+  ioErrorHandle_.reset();
+  securityErrorHandle_.reset();
+  if (complete)
+    notifyComplete();
+  else
+    notifyFail("DownloadAndParseTarCommand");
+  finished_ = true;
+  reporting_ = false;
+}
+
+}  // namespace vorn::resources

@@ -1,0 +1,383 @@
+#include "resources/update/DownloadTarResourcesCommand.h"
+
+#include <algorithm>
+#include <unordered_map>
+
+#include "platform/commands/CommandEvent.h"
+#include "platform/commands/SequenceCommand.h"
+#include "platform/events/ProgressEvent.h"
+#include "platform/fs/FileSystem.h"
+#include "platform/log/DebugConsole.h"
+#include "platform/store/LocalStore.h"
+#include "resources/update/DownloadAndParseTarCommand.h"
+#include "resources/MapChecksums.h"
+#include "resources/update/RegistryCleanup.h"
+#include "resources/ResourceTable.h"
+#include "resources/update/StoredFileWriter.h"
+#include "resources/update/TarUpdatePlan.h"
+#include "resources/URLRewriter.h"
+#include "resources/update/UpdateStats.h"
+#include "resources/commands/LoadAndParseLevelRewriterCommand.h"
+#include "resources/tar/TarParserEvent.h"
+#include "core/StoreKeys.h"
+#include "core/TimeLogger.h"
+#include "core/Tracer.h"
+#include "toolkit/GUIConfig.h"
+#include "toolkit/ScaleSettings.h"
+
+namespace vorn::resources {
+
+namespace fs = std::filesystem;
+using platform::CommandEvent;
+using platform::DebugConsole;
+using platform::Event;
+using platform::FileSystem;
+using core::StoreKeys;
+using core::TimeLogger;
+using core::Tracer;
+using toolkit::GUIConfig;
+
+namespace {
+
+void flushStore(platform::LocalStore& store) {
+  try {
+    store.flush();
+  } catch (const platform::StoreError& e) {
+    Tracer::add("DownloadTarResourcesCommand: the store was not flushed: " + std::string(e.what()));
+  }
+}
+
+// The stored name the registry records for a logical name, or the name
+// itself when there is no record.
+std::string recordedName(platform::LocalStore& store, const std::string& name) {
+  auto registry = store.get(StoreKeys::DOWNLOADED);
+  if (registry.is_object() && registry.contains(name)) {
+    const auto& record = registry[name];
+    if (record.is_object() && record.contains("name") && record["name"].is_string()) return record["name"];
+  }
+  return name;
+}
+
+}  // namespace
+
+DownloadTarResourcesCommand::DownloadTarResourcesCommand(std::shared_ptr<core::PreloadContext> context,
+                                                         std::uint32_t level, std::uint32_t streamNum)
+    : ResourceUpdateCommand(std::move(context)), level_(level), streamNum_(streamNum) {
+  Tracer::add("DownloadTarResourcesCommand", level_, streamNum_);
+}
+
+DownloadTarResourcesCommand::~DownloadTarResourcesCommand() = default;
+
+fs::path DownloadTarResourcesCommand::storageRoot() {
+  return GUIConfig::useCacheDirectory ? FileSystem::cacheDirectory() : FileSystem::storageRoot();
+}
+
+double DownloadTarResourcesCommand::progress() const {
+  if (total_ == 0) return 0;
+  return std::min(1.0, static_cast<double>(loaded_) / static_cast<double>(total_));
+}
+
+void DownloadTarResourcesCommand::run() {
+  store_ = platform::LocalStore::open(StoreKeys::STORE_NAME);
+  auto domain = context()->domain();
+  TimeLogger::start(TIME_OPERATION);
+  if (!domain) {
+    // Without a host nothing can be asked for; what is stored stays as it is.
+    Tracer::add("DownloadTarResourcesCommand: no domain to download from");
+    endWithError();
+    return;
+  }
+  bundle_ = *domain + "/bundle";
+  store_->set(StoreKeys::DOMAIN, *domain);
+
+  if (static_cast<std::int64_t>(lastCompletedLevel) >= static_cast<std::int64_t>(level_)) {
+    endSuccessfully();
+    return;
+  }
+  auto keep = shared_from_this();
+  levelCommand_ = LoadAndParseLevelRewriterCommand::create(context(), level_);
+  // A failed level list leaves the list as it was: only the interface and
+  // preload sets are wanted then.
+  levelComplete_ = levelCommand_->listen(CommandEvent::COMPLETE, [this](Event&) { levelListDone(); });
+  levelFail_ = levelCommand_->listen(CommandEvent::FAIL, [this](Event&) { levelListDone(); });
+  levelCommand_->execute();
+}
+
+void DownloadTarResourcesCommand::levelListDone() {
+  levelComplete_.reset();
+  levelFail_.reset();
+  if (finished_) return;
+  storageMove();
+}
+
+void DownloadTarResourcesCommand::storageMove() {
+  if (!GUIConfig::useCacheDirectory) {
+    DebugConsole::write("delete dir lib");
+    fs::path cacheLib = FileSystem::cacheDirectory() / "lib";
+    std::error_code ec;
+    if (fs::is_directory(cacheLib, ec)) {
+      // Files of an earlier cache-directory root: they go, and with them the
+      // registry, so every wanted file is downloaded again into this root.
+      DebugConsole::write("ставим заново всё");
+      FileSystem::removeInBackground(cacheLib, [](const std::string& error) {
+        if (!error.empty()) Tracer::add("DownloadTarResourcesCommand: " + error);
+      });
+      store_->remove(StoreKeys::DOWNLOADED);
+      flushStore(*store_);
+    }
+    cleanUpAndDownload();
+    return;
+  }
+
+  if (store_->get(StoreKeys::MOVED_TO_CACHE) == true || GUIConfig::isIOS) {
+    cleanUpAndDownload();
+    return;
+  }
+  fs::path appRoot = FileSystem::storageRoot();
+  // The art of the quality not in use has no place in the new root either.
+  std::vector<std::string> unusedArt;
+  if (toolkit::ScaleSettings::low())
+    unusedArt = {"lib/graphics/gfx/characters", "lib/graphics/gfx/creature", "lib/graphics/gfx/effects",
+                 "lib/graphics/gfx/world"};
+  else
+    unusedArt = {"lib/graphics/gfx/low"};
+  for (const auto& dir : unusedArt) {
+    try {
+      FileSystem::remove(appRoot / dir);
+    } catch (const std::exception& e) {
+      Tracer::add("DownloadTarResourcesCommand: " + std::string(e.what()));
+    }
+  }
+  if (!store_->has(StoreKeys::DOWNLOADED)) {
+    cleanUpAndDownload();
+    return;
+  }
+  std::vector<std::string> items = {"lib", recordedName(*store_, "locale.js"),
+                                    recordedName(*store_, "VornMobileClasses.swf"), "rewriterMobile.js"};
+  for (const auto& item : items) {
+    auto path = FileSystem::tryResolveBelow(appRoot, item);
+    if (!path) {
+      Tracer::add("DownloadTarResourcesCommand: the recorded name " + item + " is not a safe relative name");
+      continue;
+    }
+    if (!FileSystem::exists(*path)) continue;
+    ++deletionsOutstanding_;
+    ++deletionsTotal_;
+    std::weak_ptr<bool> alive = alive_;
+    FileSystem::removeInBackground(*path, [this, alive](const std::string& error) {
+      if (!alive.expired()) deletionEnded(error);
+    });
+    DebugConsole::write(std::to_string(deletionsTotal_) + " delete " + path->string());
+  }
+  if (deletionsTotal_ == 0) {
+    cleanUpAndDownload();
+    return;
+  }
+  UpdateStats::send(UpdateStats::FILES_START_MOVING);
+}
+
+void DownloadTarResourcesCommand::deletionEnded(const std::string& error) {
+  auto keep = shared_from_this();
+  --deletionsOutstanding_;
+  if (!error.empty()) {
+    Tracer::add("DownloadTarResourcesCommand: " + error);
+    UpdateStats::send(UpdateStats::FILES_MOVING_ERROR);
+  }
+  dispatchEvent(platform::ProgressEvent(MOVING_FILES_PROGRESS, deletionsOutstanding_, deletionsTotal_));
+  if (deletionsOutstanding_ > 0) return;
+  store_->set(StoreKeys::MOVED_TO_CACHE, true);
+  flushStore(*store_);
+  UpdateStats::send(UpdateStats::FILES_MOVED);
+  if (!finished_) cleanUpAndDownload();
+}
+
+void DownloadTarResourcesCommand::cleanUpAndDownload() {
+  auto rewriter = URLRewriter::instance ? URLRewriter::instance : context()->urlRewriter;
+  map_ = context()->hash ? context()->hash : rewriter ? rewriter->hash() : nullptr;
+  if (!rewriter || !map_) {
+    // Cleaning up against no map would drop every record and file.
+    Tracer::add("DownloadTarResourcesCommand: there is no resource map to update from");
+    endWithError();
+    return;
+  }
+  cleanUp();
+  download();
+}
+
+void DownloadTarResourcesCommand::cleanUp() {
+  TimeLogger::start(CLEANUP_OPERATION);
+  auto registry = store_->object(StoreKeys::DOWNLOADED);
+  auto r = RegistryCleanup::run(*registry, *store_, storageRoot(), *map_);
+  TimeLogger::stop(CLEANUP_OPERATION);
+  if (r.outdated || r.vanished)
+    DebugConsole::write("deleteOldFiles: " + std::to_string(r.outdated) + " outdated, " + std::to_string(r.vanished) +
+                        " vanished, " + std::to_string(r.filesDeleted) + " files deleted");
+  Tracer::add(TimeLogger::getOperationLog(CLEANUP_OPERATION));
+}
+
+void DownloadTarResourcesCommand::download() {
+  auto rewriter = URLRewriter::instance ? URLRewriter::instance : context()->urlRewriter;
+  auto registry = store_->object(StoreKeys::DOWNLOADED);
+  auto choice = TarUpdatePlan::chooseFiles(
+      rewriter->list(), [&](std::string_view name) { return registry->has(std::string(name)); },
+      [&](std::string_view name) { return rewriter->neededForLevelHash.contains(name); },
+      toolkit::ScaleSettings::low());
+  for (const auto& name : choice.unsafe)
+    Tracer::add("DownloadTarResourcesCommand: " + name + " is not downloaded: its stored name may not go below the storage root");
+
+  total_ = static_cast<std::uint32_t>(choice.names.size());
+  if (total_ == 0) {
+    endSuccessfully();
+    return;
+  }
+  auto groups = TarUpdatePlan::split(choice.names, streamNum_);
+  DebugConsole::write("DownloadTarResourcesCommand.download() " + std::to_string(total_) + " " +
+                      std::to_string(groups.size() == 1 ? 1u : streamNum_));
+
+  writer_ = std::make_shared<StoredFileWriter>(storageRoot(), store_, registry);
+  // The digests the map gives for the files asked for, read from the map
+  // file the rewriter was built from.
+  fs::path mapFile = storageRoot() / "rewriterMobile.js";
+  if (FileSystem::exists(mapFile)) {
+    std::unordered_map<std::string_view, std::string_view> wanted;
+    wanted.reserve(choice.names.size());
+    for (const auto& name : choice.names)
+      if (const auto* e = map_->find(name)) wanted.emplace(e->key, e->md5Name);
+    try {
+      std::size_t problems = 0;
+      auto sums = MapChecksums::read(
+          FileSystem::readFile(mapFile),
+          [&](std::string_view key) -> std::optional<std::string_view> {
+            auto it = wanted.find(key);
+            if (it == wanted.end()) return std::nullopt;
+            return it->second;
+          },
+          &problems);
+      if (problems) Tracer::add("DownloadTarResourcesCommand: " + std::to_string(problems) + " unreadable digests in the resource map");
+      writer_->setChecksums(std::move(sums));
+    } catch (const std::exception& e) {
+      Tracer::add("DownloadTarResourcesCommand: the resource map's digests were not read: " + std::string(e.what()));
+    }
+  }
+
+  sequence_ = std::make_shared<platform::SequenceCommand>();
+  sequenceComplete_ = sequence_->listen(CommandEvent::COMPLETE, [this](Event&) {
+    sequenceDone_ = true;
+    endWhenSettled();
+  });
+  sequenceFail_ = sequence_->listen(CommandEvent::FAIL, [this](Event&) { endWithError(); });
+  for (auto& names : groups) {
+    auto sub = std::make_shared<DownloadAndParseTarCommand>(bundle_, std::move(names));
+    sub->timeOutDelay = tarTimeOutDelay;
+    auto* raw = sub.get();
+    SubListeners l;
+    l.file = sub->listenTyped<TarParserEvent>(TarParserEvent::FILE_PARSED, [this](TarParserEvent& e) { fileParsed(e); });
+    l.complete = sub->listen(CommandEvent::COMPLETE, [this, raw](Event&) { subDownloadEnded(raw); });
+    l.fail = sub->listen(CommandEvent::FAIL, [this, raw](Event&) { subDownloadEnded(raw); });
+    subs_.emplace(raw, std::move(l));
+    sequence_->add(std::move(sub));
+  }
+  auto keep = shared_from_this();
+  auto sequence = sequence_;
+  sequence->execute();
+}
+
+void DownloadTarResourcesCommand::fileParsed(TarParserEvent& event) {
+  if (finished_ || !event.file()) return;
+  auto keep = shared_from_this();
+  const auto& file = event.file();
+  std::weak_ptr<bool> alive = alive_;
+  writer_->submit(file, map_->find(file->name), [this, alive, name = file->name](StoredFileWriter::Outcome o) {
+    if (!alive.expired()) fileStored(name, static_cast<int>(o));
+  });
+}
+
+void DownloadTarResourcesCommand::fileStored(const std::string& name, int outcome) {
+  auto o = static_cast<StoredFileWriter::Outcome>(outcome);
+  if (o != StoredFileWriter::Outcome::Recorded)
+    Tracer::add("DownloadTarResourcesCommand.fileParsed: " + name + " is not stored: " + StoredFileWriter::describe(o));
+  if (finished_) return;
+  auto keep = shared_from_this();
+  // Every entry is accounted for, stored or not: the sub-download counted it
+  // as arrived.
+  ++loaded_;
+  sendProgress();
+  endWhenSettled();
+}
+
+void DownloadTarResourcesCommand::subDownloadEnded(DownloadAndParseTarCommand* sub) {
+  auto it = subs_.find(sub);
+  if (it == subs_.end()) return;
+  auto keep = shared_from_this();
+  // The names it did not deliver count as done. Entries it delivered that
+  // were not asked for lowered its total below the true count; they were
+  // counted on arrival, which evens it out.
+  std::int64_t next = static_cast<std::int64_t>(loaded_) + sub->total;
+  loaded_ = static_cast<std::uint32_t>(std::max<std::int64_t>(0, next));
+  subs_.erase(it);
+  if (finished_) return;
+  sendProgress();
+  endWhenSettled();
+}
+
+void DownloadTarResourcesCommand::endWhenSettled() {
+  if (finished_ || (writer_ && writer_->pending() > 0)) return;
+  if (loaded_ >= total_ || sequenceDone_) endSuccessfully();
+}
+
+void DownloadTarResourcesCommand::sendProgress() {
+  dispatchEvent(platform::ProgressEvent(PROGRESS, loaded_, total_));
+}
+
+void DownloadTarResourcesCommand::endSuccessfully() {
+  if (finished_) return;
+  if (stopping_) {
+    // Stopped: the files not yet here are still missing, so the level is not
+    // done, and a later update in this run asks for them again.
+    endWithError();
+    return;
+  }
+  lastCompletedLevel = static_cast<std::int32_t>(level_);
+  Tracer::add("DownloadTarResourcesCommand.updateCompleteHandler");
+  finish();
+  UpdateStats::send(UpdateStats::TAR_LOADED);
+  completeWithContext();
+}
+
+void DownloadTarResourcesCommand::endWithError() {
+  if (finished_) return;
+  Tracer::add("DownloadTarResourcesCommand.updateErrorHandler");
+  finish();
+  UpdateStats::send(UpdateStats::TAR_ERROR);
+  // The caller always goes on: an update ends with completion.
+  completeWithContext();
+}
+
+void DownloadTarResourcesCommand::finish() {
+  TimeLogger::stop(TIME_OPERATION);
+  Tracer::add(TimeLogger::getOperationLog(TIME_OPERATION));
+  sequenceComplete_.reset();
+  sequenceFail_.reset();
+  levelComplete_.reset();
+  levelFail_.reset();
+  finished_ = true;
+}
+
+void DownloadTarResourcesCommand::stop() {
+  Tracer::add("DownloadTarResourcesCommand.stop()");
+  if (finished_) return;
+  auto keep = shared_from_this();
+  if (!sequence_) {
+    endWithError();
+    return;
+  }
+  stopping_ = true;
+  // The ones not yet run first: stopping the running one moves the sequence
+  // on, and it would start the next one before that was stopped.
+  auto commands = sequence_->commands();
+  for (auto it = commands.rbegin(); it != commands.rend(); ++it)
+    std::static_pointer_cast<DownloadAndParseTarCommand>(*it)->stop();
+  endWithError();
+}
+
+}  // namespace vorn::resources

@@ -1,0 +1,119 @@
+#pragma once
+// Brings the resources a level needs onto the device: loads the level list,
+// moves or cleans up the storage root, works out which files are missing,
+// downloads them as tar archives in one or more sub-downloads, writes each
+// file as it arrives and records it in the downloaded registry.
+//
+// It always ends with completion, never with an error: files that did not
+// arrive stay out of the registry and are fetched on first use, and the next
+// update asks for them again. What went wrong is told by the statistics
+// ("tarLoaded" or "tarError", "tarTimeoutError" per archive) and the log.
+//
+// A progress source: progress() is loaded / total in files, with "progress"
+// notices (loaded, total); the one-time move to the cache directory reports
+// "movingFilesProgress" (deletions outstanding, deletions started).
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/events/EventDispatcher.h"
+#include "core/ResourceUpdateCommand.h"
+
+namespace vorn::platform {
+class LocalStore;
+class SequenceCommand;
+class StoreObject;
+}  // namespace vorn::platform
+
+namespace vorn::resources {
+
+class DownloadAndParseTarCommand;
+class ResourceTable;
+class StoredFileWriter;
+class TarParserEvent;
+
+class DownloadTarResourcesCommand : public core::ResourceUpdateCommand {
+ public:
+  static constexpr const char* PROGRESS = "progress";
+  static constexpr const char* TIME_OPERATION = "DownloadTarResourcesCommand";
+  static constexpr const char* CLEANUP_OPERATION = "deleteOldFiles";
+
+  // The level of the last update that ended successfully in this run.
+  static inline std::int32_t lastCompletedLevel = -1;
+
+  DownloadTarResourcesCommand(std::shared_ptr<core::PreloadContext> context, std::uint32_t level = 0,
+                              std::uint32_t streamNum = 1);
+  ~DownloadTarResourcesCommand() override;
+
+  void stop() override;
+
+  bool finished() const override { return finished_; }
+  // 0 to 1; 0 until the first file is accounted for.
+  double progress() const override;
+  std::uint32_t loaded() const { return loaded_; }
+  std::uint32_t total() const { return total_; }
+  std::uint32_t level() const { return level_; }
+
+  // The inactivity time-out given to every sub-download.
+  std::uint32_t tarTimeOutDelay = 60000;
+
+  // The storage root of the update: the cache directory when
+  // GUIConfig::useCacheDirectory is set, else the storage directory.
+  static std::filesystem::path storageRoot();
+
+  // Tests and tools: forget the levels done in this run.
+  static void resetForTesting() { lastCompletedLevel = -1; }
+
+ protected:
+  void run() override;
+
+ private:
+  void levelListDone();
+  void storageMove();
+  void startDeletion(const std::filesystem::path& item, const std::string& what);
+  void deletionEnded(const std::string& error);
+  void cleanUpAndDownload();
+  void cleanUp();
+  void download();
+  void fileParsed(TarParserEvent& event);
+  void subDownloadEnded(DownloadAndParseTarCommand* sub);
+  void fileStored(const std::string& name, int outcome);
+  void sendProgress();
+  // Ends once the download is over and no written file waits for its record.
+  void endWhenSettled();
+  void endSuccessfully();
+  void endWithError();
+  void finish();
+
+  std::uint32_t level_;
+  std::uint32_t streamNum_;
+  std::string bundle_;
+  std::uint32_t loaded_ = 0;
+  std::uint32_t total_ = 1;
+  bool finished_ = false;
+  bool stopping_ = false;
+  bool sequenceDone_ = false;
+  std::int32_t deletionsOutstanding_ = 0;
+  std::int32_t deletionsTotal_ = 0;
+
+  std::shared_ptr<platform::LocalStore> store_;
+  std::shared_ptr<const ResourceTable> map_;
+  std::shared_ptr<StoredFileWriter> writer_;
+  std::shared_ptr<platform::AsyncCommand> levelCommand_;
+  platform::ListenerHandle levelComplete_, levelFail_;
+  std::shared_ptr<platform::SequenceCommand> sequence_;
+  platform::ListenerHandle sequenceComplete_, sequenceFail_;
+  struct SubListeners {
+    platform::ListenerHandle file, complete, fail;
+  };
+  std::map<DownloadAndParseTarCommand*, SubListeners> subs_;
+  // Expires with the command: background deletions that end after it was
+  // destroyed find nothing to report to.
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+}  // namespace vorn::resources
