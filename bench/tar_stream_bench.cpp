@@ -105,7 +105,7 @@ void BM_streamTarParser(benchmark::State& state) {
     auto source = std::make_shared<ChunkedByteSource>();
     StreamTarParser parser(source);
     std::size_t files = 0;
-    auto onFile = parser.listenTyped<TarParserEvent>(TarParserEvent::FILE_PARSED, [&](TarParserEvent& e) {
+    auto onFile = parser.listen<TarParserEvent>(TarParserEvent::FILE_PARSED, [&](TarParserEvent& e) {
       benchmark::DoNotOptimize(e.file()->data.data());
       e.file()->data.clear();  // what the receiver does once the file is written
       ++files;

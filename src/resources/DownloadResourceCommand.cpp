@@ -45,9 +45,9 @@ void DownloadResourceCommand::execute() {
   if (!loader_) loader_ = gz ? std::make_shared<CompressedURLLoader>() : std::make_shared<platform::URLLoader>();
   loader_->dataFormat = platform::URLLoader::DataFormat::Binary;
   completeHandle_ = loader_->listen(platform::Event::COMPLETE, [this](platform::Event&) { completeHandler(); });
-  ioErrorHandle_ = loader_->listenTyped<platform::ErrorEvent>(
+  ioErrorHandle_ = loader_->listen<platform::ErrorEvent>(
       platform::ErrorEvent::IO_ERROR, [this](platform::ErrorEvent& e) { errorHandler(e); });
-  securityErrorHandle_ = loader_->listenTyped<platform::ErrorEvent>(
+  securityErrorHandle_ = loader_->listen<platform::ErrorEvent>(
       platform::ErrorEvent::SECURITY_ERROR, [this](platform::ErrorEvent& e) { errorHandler(e); });
   try {
     loader_->load(platform::URLRequest(requestUrl()));

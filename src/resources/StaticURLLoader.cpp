@@ -68,9 +68,9 @@ void StaticURLLoader::startLoader(std::unique_ptr<platform::URLLoader> loader, c
   loader_ = std::move(loader);
   platform::URLLoader& l = *loader_;
   completeHandle_ = l.listen(platform::Event::COMPLETE, [this](platform::Event&) { completeHandler(); });
-  ioErrorHandle_ = l.listenTyped<platform::ErrorEvent>(
+  ioErrorHandle_ = l.listen<platform::ErrorEvent>(
       platform::ErrorEvent::IO_ERROR, [this](platform::ErrorEvent& e) { ioErrorHandler(e.text, e.errorID); });
-  securityErrorHandle_ = l.listenTyped<platform::ErrorEvent>(
+  securityErrorHandle_ = l.listen<platform::ErrorEvent>(
       platform::ErrorEvent::SECURITY_ERROR,
       [this](platform::ErrorEvent& e) { securityErrorHandler(e.text, e.errorID); });
   l.load(platform::URLRequest(url));

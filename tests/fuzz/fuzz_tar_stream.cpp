@@ -35,7 +35,7 @@ Run feed(const std::uint8_t* data, std::size_t size, std::uint32_t seed, std::si
   Run run;
   auto source = std::make_shared<ChunkedByteSource>();
   StreamTarParser parser(source);
-  auto onFile = parser.listenTyped<TarParserEvent>(TarParserEvent::FILE_PARSED, [&](TarParserEvent& e) {
+  auto onFile = parser.listen<TarParserEvent>(TarParserEvent::FILE_PARSED, [&](TarParserEvent& e) {
     if (!run.ended) run.files.push_back(describe(*e.file()));
   });
   auto onEnd = parser.listen(TarParserEvent::ARCHIVE_PARSED, [&](vorn::platform::Event&) { run.ended = true; });

@@ -23,13 +23,13 @@ struct NetRecorder {
   void attach(platform::EventDispatcher& d) {
     using namespace platform;
     handles.push_back(d.listen(Event::OPEN, [this](Event&) { log.push_back("open"); }));
-    handles.push_back(d.listenTyped<ProgressEvent>(ProgressEvent::PROGRESS, [this](ProgressEvent& e) {
+    handles.push_back(d.listen<ProgressEvent>(ProgressEvent::PROGRESS, [this](ProgressEvent& e) {
       log.push_back("progress " + std::to_string(static_cast<long long>(e.bytesLoaded)) + "/" +
                     std::to_string(static_cast<long long>(e.bytesTotal)));
     }));
     handles.push_back(d.listen(Event::COMPLETE, [this](Event&) { log.push_back("complete"); }));
     for (const char* type : {ErrorEvent::IO_ERROR, ErrorEvent::SECURITY_ERROR})
-      handles.push_back(d.listenTyped<ErrorEvent>(type, [this](ErrorEvent& e) {
+      handles.push_back(d.listen<ErrorEvent>(type, [this](ErrorEvent& e) {
         log.push_back(e.type() + " " + std::to_string(e.errorID) + " " + e.text);
         errors.push_back(e);
       }));

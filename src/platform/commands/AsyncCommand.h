@@ -29,6 +29,11 @@ class AsyncCommand : public EventDispatcher, public std::enable_shared_from_this
   State state() const { return state_; }
   bool ended() const { return state_ == State::Completed || state_ == State::Failed; }
   const std::any& result() const { return result_; }
+  // The result as T, or null when there is none or it is of another type.
+  template <class T>
+  const T* resultAs() const {
+    return std::any_cast<T>(&result_);
+  }
   const std::string& failReason() const { return reason_; }
 
   ListenerId onComplete(std::function<void(CommandEvent&)> fn);

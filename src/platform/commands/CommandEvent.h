@@ -19,6 +19,12 @@ class CommandEvent : public Event {
   std::any result;
   std::string reason;
 
+  // The result as T, or null when there is none or it is of another type.
+  template <class T>
+  const T* resultAs() const {
+    return std::any_cast<T>(&result);
+  }
+
   VORN_EVENT_CLONE(CommandEvent)
   std::string toString() const override {
     return formatToString("CommandEvent", reason.empty() ? std::string() : "reason=\"" + reason + "\"");

@@ -87,10 +87,6 @@ ListenerId EventDispatcher::addEventListener(const std::string& type, Listener l
   return entry->id;
 }
 
-ListenerHandle EventDispatcher::listen(const std::string& type, Listener listener, bool useCapture, int priority) {
-  return ListenerHandle(*this, addEventListener(type, std::move(listener), useCapture, priority));
-}
-
 bool EventDispatcher::removeEventListener(ListenerId id) { return table_->remove(id); }
 
 void EventDispatcher::removeAllEventListeners() {

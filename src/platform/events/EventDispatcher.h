@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <typeinfo>
 
 #include "platform/events/Event.h"
@@ -52,11 +53,10 @@ class EventDispatcher {
   }
 
   // Same as addEventListener, but the returned handle owns the registration.
-  [[nodiscard]] ListenerHandle listen(const std::string& type, Listener listener,
-                                      bool useCapture = false, int priority = 0);
-  template <class E, class F>
-  [[nodiscard]] ListenerHandle listenTyped(const std::string& type, F&& listener,
-                                           bool useCapture = false, int priority = 0);
+  // With E, the handler receives the event as that type (see addTypedListener).
+  template <class E = Event, class F>
+  [[nodiscard]] ListenerHandle listen(const std::string& type, F&& listener, bool useCapture = false,
+                                      int priority = 0);
 
   // Returns false when the id was not (or no longer) registered here.
   bool removeEventListener(ListenerId id);
@@ -103,9 +103,11 @@ class ListenerHandle {
 };
 
 template <class E, class F>
-ListenerHandle EventDispatcher::listenTyped(const std::string& type, F&& listener, bool useCapture,
-                                            int priority) {
-  return ListenerHandle(*this, addTypedListener<E>(type, std::forward<F>(listener), useCapture, priority));
+ListenerHandle EventDispatcher::listen(const std::string& type, F&& listener, bool useCapture, int priority) {
+  if constexpr (std::is_same_v<E, Event>)
+    return ListenerHandle(*this, addEventListener(type, Listener(std::forward<F>(listener)), useCapture, priority));
+  else
+    return ListenerHandle(*this, addTypedListener<E>(type, std::forward<F>(listener), useCapture, priority));
 }
 
 }  // namespace vorn::platform

@@ -63,8 +63,8 @@ void LoadAndParseLevelRewriterCommand::run() {
   loader_ = std::make_unique<StaticURLLoader>();
   completeHandle_ = loader_->listen(platform::Event::COMPLETE, [this](platform::Event&) { loadCompleteHandler(); });
   auto onError = [this](platform::ErrorEvent& e) { loadingErrorHandler(e); };
-  ioErrorHandle_ = loader_->listenTyped<platform::ErrorEvent>(platform::ErrorEvent::IO_ERROR, onError);
-  securityErrorHandle_ = loader_->listenTyped<platform::ErrorEvent>(platform::ErrorEvent::SECURITY_ERROR, onError);
+  ioErrorHandle_ = loader_->listen<platform::ErrorEvent>(platform::ErrorEvent::IO_ERROR, onError);
+  securityErrorHandle_ = loader_->listen<platform::ErrorEvent>(platform::ErrorEvent::SECURITY_ERROR, onError);
   loader_->load(url_);
 }
 

@@ -20,8 +20,8 @@ void LocalTextRead::start(const std::string& url, TextHandler onText, ErrorHandl
     drop();
     handler(e);
   };
-  ioErrorHandle_ = loader_->listenTyped<platform::ErrorEvent>(platform::ErrorEvent::IO_ERROR, errorListener);
-  securityErrorHandle_ = loader_->listenTyped<platform::ErrorEvent>(platform::ErrorEvent::SECURITY_ERROR, errorListener);
+  ioErrorHandle_ = loader_->listen<platform::ErrorEvent>(platform::ErrorEvent::IO_ERROR, errorListener);
+  securityErrorHandle_ = loader_->listen<platform::ErrorEvent>(platform::ErrorEvent::SECURITY_ERROR, errorListener);
   try {
     loader_->load(platform::URLRequest(url));
   } catch (...) {

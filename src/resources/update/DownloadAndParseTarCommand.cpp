@@ -79,7 +79,7 @@ void DownloadAndParseTarCommand::stop() { finish(true); }
 
 void DownloadAndParseTarCommand::createParser() {
   parser_ = std::make_shared<StreamTarParser>(stream_);
-  fileHandle_ = parser_->listenTyped<TarParserEvent>(TarParserEvent::FILE_PARSED,
+  fileHandle_ = parser_->listen<TarParserEvent>(TarParserEvent::FILE_PARSED,
                                                      [this](TarParserEvent& e) { fileParsed(e); });
   archiveHandle_ = parser_->listen(TarParserEvent::ARCHIVE_PARSED, [this](Event&) { finish(true); });
 }

@@ -271,7 +271,7 @@ void DownloadTarResourcesCommand::download() {
     sub->timeOutDelay = tarTimeOutDelay;
     auto* raw = sub.get();
     SubListeners l;
-    l.file = sub->listenTyped<TarParserEvent>(TarParserEvent::FILE_PARSED, [this](TarParserEvent& e) { fileParsed(e); });
+    l.file = sub->listen<TarParserEvent>(TarParserEvent::FILE_PARSED, [this](TarParserEvent& e) { fileParsed(e); });
     l.complete = sub->listen(CommandEvent::COMPLETE, [this, raw](Event&) { subDownloadEnded(raw); });
     l.fail = sub->listen(CommandEvent::FAIL, [this, raw](Event&) { subDownloadEnded(raw); });
     subs_.emplace(raw, std::move(l));

@@ -66,7 +66,7 @@ TEST_F(ApplicationTest, DeviceKeysReachListenersAndOnlyBackHasADefaultAction) {
     exits.clear();
     app.setExitHandler([this](int code) { exits.push_back(code); });
     std::vector<std::uint32_t> seen;
-    auto h = app.listenTyped<KeyboardEvent>(KeyboardEvent::KEY_DOWN, [&](KeyboardEvent& e) {
+    auto h = app.listen<KeyboardEvent>(KeyboardEvent::KEY_DOWN, [&](KeyboardEvent& e) {
       seen.push_back(e.keyCode);
       if (c.prevent) e.preventDefault();
     });
@@ -92,7 +92,7 @@ TEST_F(ApplicationTest, ActivationEventsFollowChangesOfStateAndInvokeCarriesItsA
   EXPECT_EQ(seen, (std::vector<std::string>{"deactivate", "activate"}));
 
   std::vector<std::string> invokes;
-  auto i = app.listenTyped<InvokeEvent>(InvokeEvent::INVOKE, [&](InvokeEvent& e) {
+  auto i = app.listen<InvokeEvent>(InvokeEvent::INVOKE, [&](InvokeEvent& e) {
     invokes.push_back(e.reason + " " + e.arguments.dump());
   });
   app.invoke("notification", nlohmann::json::array({{{"id", 7}}}));
@@ -164,7 +164,7 @@ TEST_F(ApplicationTest, TheCapabilityStringCarriesTheDensityLastAndTheManufactur
 TEST_F(ApplicationTest, UncaughtErrorsOfTheLoopBecomeCancellableEvents) {
   std::vector<std::string> texts;
   bool prevent = false;
-  auto h = app.listenTyped<UncaughtErrorEvent>(UncaughtErrorEvent::UNCAUGHT_ERROR, [&](UncaughtErrorEvent& e) {
+  auto h = app.listen<UncaughtErrorEvent>(UncaughtErrorEvent::UNCAUGHT_ERROR, [&](UncaughtErrorEvent& e) {
     texts.push_back(e.text());
     if (prevent) e.preventDefault();
   });

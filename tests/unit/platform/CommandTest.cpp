@@ -46,7 +46,8 @@ TEST(AsyncCommand, ReportsOnceAndRefusesASecondReport) {
   int completes = 0, fails = 0;
   c.onComplete([&](CommandEvent& e) {
     ++completes;
-    EXPECT_EQ(std::any_cast<std::string>(e.result), "c");
+    ASSERT_TRUE(e.resultAs<std::string>());
+    EXPECT_EQ(*e.resultAs<std::string>(), "c");
   });
   c.onFail([&](CommandEvent&) { ++fails; });
   c.execute();
@@ -71,7 +72,8 @@ TEST(SequenceCommand, RunsChildrenInOrderEachAfterThePrevious) {
   bool done = false;
   seq->onComplete([&](CommandEvent& e) {
     done = true;
-    EXPECT_EQ(std::any_cast<std::string>(e.result), "c");
+    ASSERT_TRUE(e.resultAs<std::string>());
+    EXPECT_EQ(*e.resultAs<std::string>(), "c");
   });
   seq->execute();
   EXPECT_EQ(log, (std::vector<std::string>{"exec a"}));

@@ -131,7 +131,7 @@ class ProfileHalfTest : public vorn::test::LoopTest {
     ExtensionContext::setCallLog("");
   }
   void watch(ExtensionContext& ctx) {
-    handles_.push_back(ctx.listenTyped<StatusEvent>(StatusEvent::STATUS, [this](StatusEvent& e) {
+    handles_.push_back(ctx.listen<StatusEvent>(StatusEvent::STATUS, [this](StatusEvent& e) {
       seen_.push_back(e.code + "|" + e.level + "@" + std::to_string(loop.now()));
     }));
   }

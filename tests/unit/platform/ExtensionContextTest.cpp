@@ -54,7 +54,7 @@ class ExtensionContextTest : public vorn::test::LoopTest {
     return log;
   }
   void watchStatus(ExtensionContext& ctx) {
-    handles_.push_back(ctx.listenTyped<StatusEvent>(StatusEvent::STATUS, [this](StatusEvent& e) {
+    handles_.push_back(ctx.listen<StatusEvent>(StatusEvent::STATUS, [this](StatusEvent& e) {
       seen_.push_back(e.code + "|" + e.level);
     }));
   }

@@ -62,13 +62,15 @@ TEST_F(StageCommandsTest, SameVersionAndAnIntactCopyMakeNoRequest) {
   store()->set("version", "v5");
   vorn::test::writeFile(storage("rewriterMobile.js"), sampleMap().dump());
   auto command = LoadAndParseRewriterCommand::create(context);
-  std::any result;
-  command->onComplete([&](CommandEvent& e) { result = e.result; });
+  std::shared_ptr<PreloadContext> result;
+  command->onComplete([&](CommandEvent& e) {
+    if (auto* c = e.resultAs<std::shared_ptr<PreloadContext>>()) result = *c;
+  });
   EXPECT_EQ(run(command), "complete");
   EXPECT_TRUE(http.requests().empty());
   EXPECT_EQ(stats, (Lines{"rewriterLoaded"}));
   ASSERT_TRUE(context->urlRewriter);
-  EXPECT_EQ(std::any_cast<std::shared_ptr<PreloadContext>>(result), context);
+  EXPECT_EQ(result, context);
   EXPECT_EQ(context->hash, context->urlRewriter->hash());
   EXPECT_EQ(URLRewriter::instance, context->urlRewriter);
   EXPECT_EQ(BundleManager::instance().urlResolver(), context->urlRewriter);

@@ -27,7 +27,7 @@ struct Recorder {
   ListenerHandle onFile, onEnd;
 
   void attach(StreamTarParser& parser) {
-    onFile = parser.listenTyped<TarParserEvent>(TarParserEvent::FILE_PARSED, [this](TarParserEvent& e) {
+    onFile = parser.listen<TarParserEvent>(TarParserEvent::FILE_PARSED, [this](TarParserEvent& e) {
       files.push_back(e.file());
       events.push_back("file " + e.file()->name + " " + std::to_string(e.file()->size) + " " +
                        e.file()->data.toString());

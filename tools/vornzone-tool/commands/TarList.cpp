@@ -73,7 +73,7 @@ int run(const std::vector<std::string>& argv) {
   // Created before any byte has arrived, as a download creates it.
   StreamTarParser parser(source);
   bool ended = false;
-  auto onFile = parser.listenTyped<TarParserEvent>(TarParserEvent::FILE_PARSED, [](TarParserEvent& e) {
+  auto onFile = parser.listen<TarParserEvent>(TarParserEvent::FILE_PARSED, [](TarParserEvent& e) {
     auto& file = *e.file();
     std::printf("%u %s %s\n", file.size, sha256Hex(file.data).c_str(), file.name.c_str());
     file.data.clear();

@@ -1,0 +1,41 @@
+#pragma once
+// The launcher's settings, built once by the roof (the platform controller,
+// or a tool that runs part of the launcher) and handed down to what needs
+// them: stage commands reach them through the run's record
+// (PreloadContext::launcher), other objects through their constructors.
+// Nothing below the roof changes them, and no part keeps its own writable
+// copy in a static, so a test builds the settings it needs and throws them
+// away.
+
+#include <memory>
+
+#include "core/Secret.h"
+
+namespace vorn::resources {
+class ResourceConfig;
+}
+
+namespace vorn::core {
+
+struct LauncherContext {
+  // The seven pattern lists the resource map is classified by. The rewriter
+  // extends the level lists in place (for good, as the lists are shared).
+  std::shared_ptr<resources::ResourceConfig> resourceLists;
+
+  // Device class, read from the screen scale and the device flags when the
+  // context is built.
+  bool lowQuality = false;         // low-resolution art ("gfx/low")
+  bool useCacheDirectory = false;  // downloads below the cache directory
+  bool iOS = false;                // no move of stored files into the cache
+
+  // Every eleventh step of the tar parser waits for the next frame.
+  bool tarCheckRecursive = false;
+  // Parallel tar downloads of one update.
+  unsigned downloadStreams = 3;
+
+  // The application at the game service.
+  int gameServiceId = 0;
+  Secret gameServiceSecret;
+};
+
+}  // namespace vorn::core
