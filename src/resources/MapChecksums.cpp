@@ -1,13 +1,11 @@
 #include "resources/MapChecksums.h"
 
 #include <openssl/evp.h>
-#include <simdjson.h>
 
 #include <stdexcept>
 
 namespace vorn::resources {
 
-namespace od = simdjson::ondemand;
 
 std::optional<MapChecksums::Digest> MapChecksums::parseHex(std::string_view hex) {
   if (hex.size() != 64) return std::nullopt;
@@ -44,58 +42,6 @@ std::string MapChecksums::hex(const Digest& d) {
     out += kHex[b >> 4];
     out += kHex[b & 15];
   }
-  return out;
-}
-
-const MapChecksums::Digest* MapChecksums::find(std::string_view key) const {
-  auto it = digests_.find(std::string(key));
-  return it == digests_.end() ? nullptr : &it->second;
-}
-
-MapChecksums MapChecksums::read(std::string_view json, const Wanted& wanted, std::size_t* problems) {
-  MapChecksums out;
-  std::size_t bad = 0;
-  simdjson::padded_string text(json);
-  od::parser parser;
-  od::document doc;
-  od::object top;
-  if (parser.iterate(text).get(doc) || doc.get_object().get(top)) {
-    if (problems) *problems = 1;
-    return out;
-  }
-  for (auto field : top) {
-    std::string_view key;
-    if (field.unescaped_key().get(key)) {
-      ++bad;
-      break;
-    }
-    auto expected = wanted(key);
-    if (!expected) continue;
-    std::string keyCopy(key);
-    od::object record;
-    if (field.value().get_object().get(record)) continue;
-    std::string_view name, sha;
-    bool haveName = false, haveSha = false;
-    for (auto member : record) {
-      std::string_view mkey;
-      if (member.unescaped_key().get(mkey)) break;
-      if (mkey == "name") {
-        haveName = !member.value().get_string().get(name);
-      } else if (mkey == "sha256") {
-        haveSha = !member.value().get_string().get(sha);
-      }
-      if (haveName && haveSha) break;
-    }
-    if (!haveSha) continue;
-    auto digest = parseHex(sha);
-    if (!digest) {
-      ++bad;
-      continue;
-    }
-    if (!haveName || name != *expected) continue;
-    out.digests_.emplace(std::move(keyCopy), *digest);
-  }
-  if (problems) *problems = bad;
   return out;
 }
 

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 #include "resources/ResourceConfig.h"
 
@@ -94,6 +95,8 @@ class EntryDecoder {
     enum class Size { Absent, Good, Bad } sizeState = Size::Absent;
     std::string_view name;
     std::uint32_t size = 0;
+    std::optional<MapChecksums::Digest> digest;
+    bool badDigest = false;
     for (auto field : object) {
       // Compare the raw key first: the two members that matter are almost
       // never written with escapes, and this saves unescaping them.
@@ -104,6 +107,8 @@ class EntryDecoder {
         memberKey = "name";
       } else if (raw.unsafe_is_equal("size")) {
         memberKey = "size";
+      } else if (raw.unsafe_is_equal("sha256")) {
+        memberKey = "sha256";
       } else {
         VORN_TRY(field.unescaped_key().get(memberKey));
       }
@@ -139,6 +144,18 @@ class EntryDecoder {
           VORN_TRY(checkValue(member, 2));
           sizeState = Size::Bad;
         }
+      } else if (memberKey == "sha256") {
+        od::json_type t;
+        VORN_TRY(member.type().get(t));
+        std::string_view hex;
+        if (t == od::json_type::string) {
+          VORN_TRY(member.get_string().get(hex));
+          digest = MapChecksums::parseHex(hex);
+        } else {
+          VORN_TRY(checkValue(member, 2));
+          digest.reset();
+        }
+        badDigest = !digest;
       } else {
         VORN_TRY(checkValue(member, 2));
       }
@@ -157,7 +174,11 @@ class EntryDecoder {
       note(key, "\"size\" is not a whole number from 0 to 4294967295; 0 is kept");
       size = 0;
     }
-    builder_.add(key, name, size);
+    if (badDigest) {
+      ++report_.digestsDropped;
+      note(key, "\"sha256\" is not 64 hex digits; the file is taken unchecked");
+    }
+    builder_.add(key, name, size, digest ? &*digest : nullptr);
     return simdjson::SUCCESS;
   }
 
@@ -246,7 +267,8 @@ ResourceTable ResourceMapReader::finish(std::string_view json, const char* padde
   ResourceMapReport local;
   ResourceMapReport& out = report ? *report : local;
   out = {};
-  ResourceTable::Builder builder(json.size());
+  // Names take about half of a map's text.
+  ResourceTable::Builder builder(json.size() / 2);
   // A typical entry takes 80 to 100 bytes of JSON.
   builder.reserve(json.size() / 80);
   bool notObject = false;

@@ -83,7 +83,7 @@ std::span<const ResourceProperty> URLRewriter::list() const { return hash_->list
 const std::shared_ptr<const ResourceTable>& URLRewriter::hash() const { return hash_; }
 
 bool URLRewriter::downloaded(std::string_view name) const {
-  return registry_ && registry_->has(std::string(name));
+  return registry_ && registry_->has(name);
 }
 
 std::string URLRewriter::getURLByName(const std::string& name) {

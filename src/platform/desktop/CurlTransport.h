@@ -10,6 +10,10 @@
 // name lookup, a reset and a body shorter than its Content-Length are I/O
 // errors with code 2032; TLS failures are security errors with code 2048.
 //
+// Received bytes go straight to the sink's own memory (no block per read). A
+// sink that refuses bytes pauses its transfer: curl keeps the one read it
+// refused and stops reading the socket until the sink resumes it.
+//
 // Wiring: create it after the UvLoop and destroy it before:
 //   desktop::UvLoop loop;
 //   auto http = desktop::CurlTransport::installOn(loop);

@@ -50,18 +50,16 @@ class URLLoader::Sink final : public HttpTransferSink {
     owner_.notify(e);
   }
 
-  std::vector<std::uint8_t>* bodyBuffer(std::int64_t contentLength) override {
-    reserveFor(owner_.data_.bytes(), contentLength);
-    return &owner_.data_.bytes();
-  }
+  void transferHeaders(int, std::int64_t contentLength) override { reserveFor(owner_.data_.bytes(), contentLength); }
 
-  void transferData(const std::uint8_t* data, std::size_t size) override {
+  bool receive(const std::uint8_t* data, std::size_t size) override {
+    // The whole body is what a loader is for: it never holds the peer back.
     auto& bytes = owner_.data_.bytes();
     bytes.insert(bytes.end(), data, data + size);
-    transferAppended(size);
+    return true;
   }
 
-  void transferAppended(std::size_t size) override {
+  void transferData(std::size_t size) override {
     owner_.bytesLoaded_ += size;
     ProgressEvent e(ProgressEvent::PROGRESS, static_cast<double>(owner_.bytesLoaded_),
                     static_cast<double>(std::max<std::int64_t>(owner_.bytesTotal_, 0)));

@@ -23,8 +23,10 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -41,7 +43,7 @@ class LocalStore;
 class StoreObject {
  public:
   virtual ~StoreObject() = default;
-  virtual bool has(const std::string& key) const = 0;
+  virtual bool has(std::string_view key) const = 0;
   // The member's value, or null when absent.
   virtual nlohmann::json get(const std::string& key) const = 0;
   // Throws StoreError for a value nested deeper than maxValueDepth - 1 levels.
@@ -50,7 +52,16 @@ class StoreObject {
   virtual void clear() = 0;
   virtual std::size_t size() const = 0;
   virtual void forEach(const std::function<void(const std::string&, const nlohmann::json&)>& fn) const = 0;
+  // The members' keys, without their values. A key is valid during its call;
+  // fn may change the object, and the walk goes over the members there when
+  // it began.
+  virtual void forEachKey(const std::function<void(std::string_view)>& fn) const = 0;
   virtual nlohmann::json snapshot() const = 0;
+  // The text under `field` of the member `key`, when that member is an
+  // object holding a text there; nothing otherwise. Valid until the object
+  // next changes. Cheaper than get() for an object that keeps its members
+  // encoded: nothing is decoded.
+  virtual std::optional<std::string_view> textOf(std::string_view key, std::string_view field) const = 0;
   // False once the key was replaced or removed in the store (or the store was
   // closed).
   virtual bool attached() const = 0;

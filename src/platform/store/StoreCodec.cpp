@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "platform/store/LocalStore.h"
+#include "platform/store/StoreMembers.h"
 
 namespace vorn::platform {
 
@@ -197,6 +198,22 @@ std::optional<StoreCodec::End> StoreCodec::parseEnd(std::string_view body) {
   return e;
 }
 
+std::string StoreCodec::keyBodyEncoded(std::string_view key, std::string_view cbor) {
+  std::string b(1, keyRecord);
+  putString(b, key);
+  putString(b, cbor);
+  return b;
+}
+
+bool StoreCodec::parseKeyRaw(std::string_view body, std::string& key, std::string_view& cbor) {
+  Cursor c(body);
+  std::uint8_t kind = 0;
+  std::string_view k;
+  if (!c.u8(kind) || kind != keyRecord || !c.bytes(k) || !c.bytes(cbor) || !c.done()) return false;
+  key.assign(k);
+  return true;
+}
+
 bool StoreCodec::parseKey(std::string_view body, std::string& key, Json& value) {
   Cursor c(body);
   std::uint8_t kind = 0;
@@ -226,6 +243,20 @@ void StoreCodec::putSetMember(std::string& body, std::string_view key, std::stri
   putValue(body, value);
 }
 
+void StoreCodec::putSetEncoded(std::string& body, std::string_view key, std::string_view cbor) {
+  body += static_cast<char>(StoreOp::Kind::set);
+  putString(body, key);
+  putString(body, cbor);
+}
+
+void StoreCodec::putSetMemberEncoded(std::string& body, std::string_view key, std::string_view member,
+                                     std::string_view cbor) {
+  body += static_cast<char>(StoreOp::Kind::setMember);
+  putString(body, key);
+  putString(body, member);
+  putString(body, cbor);
+}
+
 void StoreCodec::putEraseMember(std::string& body, std::string_view key, std::string_view member) {
   body += static_cast<char>(StoreOp::Kind::eraseMember);
   putString(body, key);
@@ -241,10 +272,20 @@ bool StoreCodec::parseBatch(std::string_view body, std::vector<StoreOp>& ops) {
     if (!c.u8(code)) return false;
     StoreOp op;
     op.kind = static_cast<StoreOp::Kind>(code);
-    std::string_view key, member;
+    std::string_view key, member, cbor;
+    // Values in the store's own form stay encoded; anything else the tree
+    // reader must take, as before.
+    const auto value = [&] {
+      if (!c.bytes(cbor)) return false;
+      if (StoreMembers::itemLength(cbor, LocalStore::maxValueDepth) == cbor.size() && !cbor.empty()) {
+        op.encoded = cbor;
+        return true;
+      }
+      return parseValue(cbor, op.value);
+    };
     switch (op.kind) {
       case StoreOp::Kind::set:
-        if (!c.bytes(key) || !c.value(op.value)) return false;
+        if (!c.bytes(key) || !value()) return false;
         break;
       case StoreOp::Kind::remove:
         if (!c.bytes(key)) return false;
@@ -252,7 +293,7 @@ bool StoreCodec::parseBatch(std::string_view body, std::vector<StoreOp>& ops) {
       case StoreOp::Kind::clear:
         break;
       case StoreOp::Kind::setMember:
-        if (!c.bytes(key) || !c.bytes(member) || !c.value(op.value)) return false;
+        if (!c.bytes(key) || !c.bytes(member) || !value()) return false;
         break;
       case StoreOp::Kind::eraseMember:
         if (!c.bytes(key) || !c.bytes(member)) return false;

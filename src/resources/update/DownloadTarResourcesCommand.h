@@ -23,6 +23,8 @@
 #include "platform/events/ListenerGroup.h"
 #include "platform/events/WeakFactory.h"
 #include "core/ResourceUpdateCommand.h"
+#include "resources/update/RegistryCleanup.h"
+#include "resources/update/StoredFileWriter.h"
 
 namespace vorn::platform {
 class LocalStore;
@@ -34,7 +36,6 @@ namespace vorn::resources {
 
 class DownloadAndParseTarCommand;
 class ResourceTable;
-class StoredFileWriter;
 class TarParserEvent;
 
 class DownloadTarResourcesCommand : public core::ResourceUpdateCommand {
@@ -79,10 +80,11 @@ class DownloadTarResourcesCommand : public core::ResourceUpdateCommand {
   void deletionEnded(const std::string& error);
   void cleanUpAndDownload();
   void cleanUp();
+  void cleanedUp(RegistryCleanup::Plan& plan);
   void download();
-  void fileParsed(TarParserEvent& event);
+  void fileParsed(DownloadAndParseTarCommand& sub, TarParserEvent& event);
   void subDownloadEnded(DownloadAndParseTarCommand* sub);
-  void fileStored(const std::string& name, int outcome);
+  void fileStored(const std::string& name, StoredFileWriter::Outcome outcome);
   void sendProgress();
   // Ends once the download is over and no written file waits for its record.
   void endWhenSettled();
@@ -110,6 +112,8 @@ class DownloadTarResourcesCommand : public core::ResourceUpdateCommand {
   platform::ListenerGroup stageListeners_;
   // Per sub-download, dropped when it ends.
   std::map<DownloadAndParseTarCommand*, platform::ListenerGroup> subs_;
+  // The sub-download held back while the writes catch up.
+  DownloadAndParseTarCommand* held_ = nullptr;
   // Background deletions and writes that end after the command was
   // destroyed find nothing to report to.
   platform::WeakFactory<DownloadTarResourcesCommand> weak_{this};

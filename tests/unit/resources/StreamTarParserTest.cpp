@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "resources/tar/ChunkedByteSource.h"
+#include "platform/values/ChunkQueue.h"
 #include "resources/tar/StreamTarParser.h"
 #include "resources/tar/TarParserEvent.h"
 #include "support/TestSupport.h"
@@ -14,6 +14,7 @@
 
 using namespace vorn::resources;
 using vorn::platform::ByteArray;
+using vorn::platform::ChunkQueue;
 using vorn::platform::Event;
 using vorn::platform::ListenerHandle;
 namespace tar = vorn::test::tar;
@@ -44,7 +45,7 @@ struct Recorder {
 // The parser as a download drives it: created on the empty stream, then one
 // recursiveRead() per arrival.
 struct Feed {
-  std::shared_ptr<ChunkedByteSource> source = std::make_shared<ChunkedByteSource>();
+  std::shared_ptr<ChunkQueue> source = std::make_shared<ChunkQueue>();
   std::unique_ptr<StreamTarParser> parser;
   Recorder seen;
   explicit Feed(bool checkRecursive = false) {
@@ -149,11 +150,11 @@ TEST(StreamTarParser, AnnouncesAnEntryOnceItsPaddingIsIn) {
 
 TEST(StreamTarParser, TakesAnEntrysContentInOneRead) {
   // Counts the reads that fill buffers, the only ones that copy content.
-  struct CountingSource : ChunkedByteSource {
+  struct CountingSource : ChunkQueue {
     std::vector<std::size_t> reads;
     void readBytes(ByteArray& target, std::size_t offset, std::size_t length) override {
       reads.push_back(length);
-      ChunkedByteSource::readBytes(target, offset, length);
+      ChunkQueue::readBytes(target, offset, length);
     }
   };
   auto source = std::make_shared<CountingSource>();
@@ -248,7 +249,7 @@ TEST(StreamTarParser, AListenerMayDropTheParser) {
     tar::addFile(a, "x", tar::content(5, 1));
     tar::addFile(a, "y", tar::content(5, 2));
     tar::addEnd(a);
-    auto source = std::make_shared<ChunkedByteSource>();
+    auto source = std::make_shared<ChunkQueue>();
     auto parser = std::make_unique<StreamTarParser>(source);
     int heard = 0;
     parser->addEventListener(type, [&](Event&) {
