@@ -7,20 +7,30 @@
 namespace vorn::resources {
 
 
+namespace {
+// Nibble values by byte, 16 for anything that is no hex digit: a digest per
+// map entry is 64 of them, read at every start.
+constexpr auto kNibbles = [] {
+  std::array<std::uint8_t, 256> t{};
+  for (auto& v : t) v = 16;
+  for (int c = '0'; c <= '9'; ++c) t[c] = static_cast<std::uint8_t>(c - '0');
+  for (int c = 'a'; c <= 'f'; ++c) t[c] = static_cast<std::uint8_t>(c - 'a' + 10);
+  for (int c = 'A'; c <= 'F'; ++c) t[c] = static_cast<std::uint8_t>(c - 'A' + 10);
+  return t;
+}();
+}  // namespace
+
 std::optional<MapChecksums::Digest> MapChecksums::parseHex(std::string_view hex) {
   if (hex.size() != 64) return std::nullopt;
   Digest d{};
-  auto nibble = [](char c) -> int {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-  };
+  unsigned bad = 0;
   for (std::size_t i = 0; i < 32; ++i) {
-    int hi = nibble(hex[2 * i]), lo = nibble(hex[2 * i + 1]);
-    if (hi < 0 || lo < 0) return std::nullopt;
-    d[i] = static_cast<std::uint8_t>(hi << 4 | lo);
+    const std::uint8_t hi = kNibbles[static_cast<unsigned char>(hex[2 * i])];
+    const std::uint8_t lo = kNibbles[static_cast<unsigned char>(hex[2 * i + 1])];
+    bad |= (hi | lo) & 16u;
+    d[i] = static_cast<std::uint8_t>(hi << 4 | (lo & 15));
   }
+  if (bad) return std::nullopt;
   return d;
 }
 

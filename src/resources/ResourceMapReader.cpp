@@ -78,6 +78,36 @@ error_code checkValue(od::value value, int depth) {
   return simdjson::INCORRECT_TYPE;
 }
 
+// A string's text where it stands in the document, when it holds nothing
+// that unescaping would change or refuse (no backslash, no control byte):
+// the names and digests of a map almost never do. Saves copying every key
+// and name into the parser's string buffer, which is as large as the text.
+bool plainText(const char* start, std::string_view& out) {
+  for (const char* p = start;; ++p) {
+    const auto c = static_cast<unsigned char>(*p);
+    if (c == '"') {
+      out = std::string_view(start, static_cast<std::size_t>(p - start));
+      return true;
+    }
+    if (c == '\\' || c < 0x20) return false;
+  }
+}
+
+template <class Field>
+error_code keyOf(Field& field, std::string_view& out) {
+  od::raw_json_string raw;
+  VORN_TRY(field.key().get(raw));
+  if (plainText(raw.raw(), out)) return simdjson::SUCCESS;
+  return field.unescaped_key().get(out);
+}
+
+// For a value known to be a string.
+error_code stringOf(od::value& value, std::string_view& out) {
+  const std::string_view token = value.raw_json_token();
+  if (!token.empty() && token.front() == '"' && plainText(token.data() + 1, out)) return simdjson::SUCCESS;
+  return value.get_string().get(out);
+}
+
 class EntryDecoder {
  public:
   EntryDecoder(ResourceTable::Builder& builder, ResourceMapReport& report) : builder_(builder), report_(report) {}
@@ -110,7 +140,7 @@ class EntryDecoder {
       } else if (raw.unsafe_is_equal("sha256")) {
         memberKey = "sha256";
       } else {
-        VORN_TRY(field.unescaped_key().get(memberKey));
+        VORN_TRY(keyOf(field, memberKey));
       }
       od::value member;
       VORN_TRY(field.value().get(member));
@@ -119,7 +149,7 @@ class EntryDecoder {
         od::json_type t;
         VORN_TRY(member.type().get(t));
         if (t == od::json_type::string) {
-          VORN_TRY(member.get_string().get(name));
+          VORN_TRY(stringOf(member, name));
           nameState = Name::Text;
         } else {
           VORN_TRY(checkValue(member, 2));
@@ -149,7 +179,7 @@ class EntryDecoder {
         VORN_TRY(member.type().get(t));
         std::string_view hex;
         if (t == od::json_type::string) {
-          VORN_TRY(member.get_string().get(hex));
+          VORN_TRY(stringOf(member, hex));
           digest = MapChecksums::parseHex(hex);
         } else {
           VORN_TRY(checkValue(member, 2));
@@ -233,7 +263,7 @@ struct ResourceMapReader::Impl {
     EntryDecoder entries(builder, report);
     for (auto field : top) {
       std::string_view key;
-      VORN_TRY(field.unescaped_key().get(key));
+      VORN_TRY(keyOf(field, key));
       od::value value;
       VORN_TRY(field.value().get(value));
       VORN_TRY(entries.decode(key, value));
@@ -255,6 +285,13 @@ ResourceMapReader& ResourceMapReader::operator=(ResourceMapReader&&) noexcept = 
 ResourceTable ResourceMapReader::read(std::string_view json, ResourceMapReport* report) {
   const char* padded = impl_->padded(json);
   return finish(json, padded, impl_->capacity, report);
+}
+
+static_assert(ResourceMapReader::READ_AHEAD >= simdjson::SIMDJSON_PADDING);
+
+ResourceTable ResourceMapReader::read(std::string_view json, std::size_t readAhead, ResourceMapReport* report) {
+  if (readAhead < READ_AHEAD) return read(json, report);
+  return finish(json, json.data(), json.size() + readAhead, report);
 }
 
 ResourceTable ResourceMapReader::readInPlace(std::string& json, ResourceMapReport* report) {

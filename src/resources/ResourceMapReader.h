@@ -71,6 +71,11 @@ class ResourceMapReader {
   // much when it has less to spare; its content stays as it is.
   ResourceTable readInPlace(std::string& json, ResourceMapReport* report = nullptr);
 
+  // The same for text with readAhead readable bytes after it: with at least
+  // READ_AHEAD of them it is read where it lies, otherwise copied first.
+  static constexpr std::size_t READ_AHEAD = 64;
+  ResourceTable read(std::string_view json, std::size_t readAhead, ResourceMapReport* report = nullptr);
+
  private:
   struct Impl;
   ResourceTable finish(std::string_view json, const char* padded, std::size_t capacity, ResourceMapReport* report);

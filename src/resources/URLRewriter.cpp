@@ -41,9 +41,9 @@ std::shared_ptr<URLRewriter> URLRewriter::create(ResourceTable fullHash, std::st
 
 std::shared_ptr<URLRewriter> URLRewriter::fromText(std::string_view json, std::string serverPath,
                                                    std::shared_ptr<const core::LauncherContext> settings,
-                                                   ResourceMapReport* report) {
+                                                   ResourceMapReport* report, std::size_t readAhead) {
   ResourceMapReader reader;
-  return create(reader.read(json, report), std::move(serverPath), std::move(settings));
+  return create(reader.read(json, readAhead, report), std::move(serverPath), std::move(settings));
 }
 
 URLRewriter::URLRewriter(ResourceTable fullHash, std::string serverPath,

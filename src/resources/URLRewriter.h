@@ -53,10 +53,11 @@ class URLRewriter : public platform::URLResolver, public std::enable_shared_from
   // storage root.
   static std::shared_ptr<URLRewriter> create(ResourceTable fullHash, std::string serverPath,
                                              std::shared_ptr<const core::LauncherContext> settings);
-  // Decodes the map's text first; throws ResourceMapError.
+  // Decodes the map's text first; throws ResourceMapError. readAhead: the
+  // readable bytes after the text (see ResourceMapReader::read).
   static std::shared_ptr<URLRewriter> fromText(std::string_view json, std::string serverPath,
                                                std::shared_ptr<const core::LauncherContext> settings,
-                                               ResourceMapReport* report = nullptr);
+                                               ResourceMapReport* report = nullptr, std::size_t readAhead = 0);
   ~URLRewriter() override;
 
   std::string _appStoragePath;

@@ -92,7 +92,21 @@ void readWhole(const std::filesystem::path& path, Outcome& out) {
   out.bytes.resize(static_cast<std::size_t>(st.st_size));
   std::size_t got = 0;
   for (;;) {
-    if (got == out.bytes.size()) out.bytes.resize(got + 65536);  // the file grew while we read it
+    if (got == out.bytes.size()) {
+      // At the size fstat gave: the end, unless the file grew meanwhile. A
+      // small read tells, without growing (and copying) the whole buffer.
+      char more[4096];
+      ssize_t n = ::read(fd, more, sizeof more);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
+        out.error = std::strerror(errno);
+        break;
+      }
+      if (n == 0) break;
+      out.bytes.insert(out.bytes.end(), more, more + n);
+      got += static_cast<std::size_t>(n);
+      continue;
+    }
     ssize_t n = ::read(fd, out.bytes.data() + got, out.bytes.size() - got);
     if (n < 0) {
       if (errno == EINTR) continue;
@@ -128,7 +142,7 @@ void State::deliver() {
       return;
     }
     const std::size_t n = outcome.bytes.size();
-    outcome.bytes = {};
+    std::vector<std::uint8_t>().swap(outcome.bytes);  // "= {}" would keep the memory
     if (sink) loop.invoke([&] { sink->transferData(n); });
   }
   if (HttpTransferSink* s = std::exchange(sink, nullptr)) loop.invoke([&] { s->transferComplete(); });

@@ -21,8 +21,11 @@ constexpr std::int64_t kMaxReserve = std::int64_t(512) << 20;
 // huge pages, where the system offers them on request, cut that to one
 // fault per 2 MB.
 void reserveFor(std::vector<std::uint8_t>& bytes, std::int64_t contentLength) {
-  if (contentLength <= 0 || bytes.capacity() >= static_cast<std::size_t>(contentLength)) return;
-  bytes.reserve(static_cast<std::size_t>(std::min(contentLength, kMaxReserve)));
+  // A little room past the body lets a reader that reads ahead of the end
+  // (the resource map's parser) read it where it lies.
+  const std::int64_t want = contentLength + static_cast<std::int64_t>(URLLoader::READ_AHEAD);
+  if (contentLength <= 0 || bytes.capacity() >= static_cast<std::size_t>(want)) return;
+  bytes.reserve(static_cast<std::size_t>(std::min(want, kMaxReserve)));
 #ifdef MADV_HUGEPAGE
   constexpr std::uintptr_t kHuge = std::uintptr_t(2) << 20;
   auto begin = reinterpret_cast<std::uintptr_t>(bytes.data());

@@ -248,6 +248,16 @@ Json JournalStore::snapshot() const {
   return out;
 }
 
+bool JournalStore::forEachMemberName(const std::string& key, const std::function<void(std::string_view)>& fn) const {
+  auto it = data_.find(key);
+  if (it == data_.end()) return false;
+  const Slot& slot = it->second;
+  const StoreMembers* members = slot.live ? &slot.live->members() : slot.value.isObject ? &slot.value.members : nullptr;
+  if (!members) return false;
+  members->forEach([&](std::string_view name, std::string_view) { fn(name); });
+  return true;
+}
+
 void JournalStore::memberChanged(const std::string& key, const std::string& member) {
   auto& change = changes_[key];
   if (!change.whole) change.members.insert(member);

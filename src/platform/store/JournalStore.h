@@ -49,6 +49,7 @@ class JournalStore final : public LocalStore {
   std::vector<std::string> keys() const override;
   std::shared_ptr<StoreObject> object(const std::string& key) override;
   nlohmann::json snapshot() const override;
+  bool forEachMemberName(const std::string& key, const std::function<void(std::string_view)>& fn) const override;
   void flush() override;
   std::uint64_t bytesWritten() const override { return bytesWritten_; }
 

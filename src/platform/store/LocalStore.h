@@ -52,10 +52,12 @@ class StoreObject {
   virtual void clear() = 0;
   virtual std::size_t size() const = 0;
   virtual void forEach(const std::function<void(const std::string&, const nlohmann::json&)>& fn) const = 0;
-  // The members' keys, without their values. A key is valid during its call;
-  // fn may change the object, and the walk goes over the members there when
-  // it began.
-  virtual void forEachKey(const std::function<void(std::string_view)>& fn) const = 0;
+  // Every member's key and, when the member is an object holding a text
+  // under field, that text (as textOf gives it), without decoding anything
+  // else. Both are valid during their call; fn may change the object, and
+  // the walk goes over the members there when it began.
+  using TextVisitor = std::function<void(std::string_view key, std::optional<std::string_view> text)>;
+  virtual void forEachText(std::string_view field, const TextVisitor& fn) const = 0;
   virtual nlohmann::json snapshot() const = 0;
   // The text under `field` of the member `key`, when that member is an
   // object holding a text there; nothing otherwise. Valid until the object
@@ -108,6 +110,9 @@ class LocalStore {
   virtual std::shared_ptr<StoreObject> object(const std::string& key) = 0;
   // The whole content as one JSON object.
   virtual nlohmann::json snapshot() const = 0;
+  // The member names of the object under key, without its values decoded;
+  // false (and no call) when the key is absent or holds no object.
+  virtual bool forEachMemberName(const std::string& key, const std::function<void(std::string_view)>& fn) const = 0;
 
   // Persists every change since the last flush. Throws StoreError when the
   // disk refuses; the store then still holds the changes and a later flush

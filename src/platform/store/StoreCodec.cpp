@@ -1,6 +1,6 @@
 #include "platform/store/StoreCodec.h"
 
-#include <zlib.h>
+#include <libdeflate.h>
 
 #include <utility>
 
@@ -38,19 +38,12 @@ void putString(std::string& out, std::string_view s) {
 
 // The CRC covers the length too, so a damaged length is caught even when it
 // still points inside the file.
+// The CRC-32 of zlib and gzip; libdeflate's folds with the processor's
+// carry-less multiply, several times faster than zlib's for the many small
+// records a store opens with.
 std::uint32_t recordCrc(const char* length, std::string_view body) {
-  uLong crc = crc32(0L, Z_NULL, 0);
-  crc = crc32(crc, reinterpret_cast<const Bytef*>(length), 4);
-  // zlib takes uInt lengths: feed in pieces so no size is cut short.
-  const auto* p = reinterpret_cast<const Bytef*>(body.data());
-  std::size_t left = body.size();
-  while (left) {
-    uInt n = left > (1u << 30) ? (1u << 30) : static_cast<uInt>(left);
-    crc = crc32(crc, p, n);
-    p += n;
-    left -= n;
-  }
-  return static_cast<std::uint32_t>(crc);
+  std::uint32_t crc = libdeflate_crc32(0, length, 4);
+  return libdeflate_crc32(crc, body.data(), body.size());
 }
 
 // Bounds-checked reading of a body.
@@ -301,8 +294,8 @@ bool StoreCodec::parseBatch(std::string_view body, std::vector<StoreOp>& ops) {
       default:
         return false;
     }
-    op.key.assign(key);
-    op.member.assign(member);
+    op.key = key;
+    op.member = member;
     ops.push_back(std::move(op));
   }
   return true;

@@ -30,8 +30,9 @@ namespace vorn::platform {
 struct StoreOp {
   enum class Kind : std::uint8_t { set = 1, remove = 2, clear = 3, setMember = 4, eraseMember = 5 };
   Kind kind = Kind::set;
-  std::string key;
-  std::string member;
+  // Views into the batch's bytes, like encoded.
+  std::string_view key;
+  std::string_view member;
   // The value: its CBOR as the store writes it (a view into the batch's
   // bytes, not decoded), or, for other forms the tree reader takes, the tree.
   std::string_view encoded;

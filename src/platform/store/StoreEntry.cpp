@@ -48,8 +48,8 @@ void StoreEntry::forEach(const std::function<void(const std::string&, const nloh
   });
 }
 
-void StoreEntry::forEachKey(const std::function<void(std::string_view)>& fn) const {
-  members_.forEach([&](std::string_view k, std::string_view) { fn(k); });
+void StoreEntry::forEachText(std::string_view field, const TextVisitor& fn) const {
+  members_.forEach([&](std::string_view k, std::string_view cbor) { fn(k, StoreMembers::textField(cbor, field)); });
 }
 
 std::optional<std::string_view> StoreEntry::textOf(std::string_view key, std::string_view field) const {

@@ -26,7 +26,7 @@ class StoreEntry final : public StoreObject {
   void clear() override;
   std::size_t size() const override;
   void forEach(const std::function<void(const std::string&, const nlohmann::json&)>& fn) const override;
-  void forEachKey(const std::function<void(std::string_view)>& fn) const override;
+  void forEachText(std::string_view field, const TextVisitor& fn) const override;
   std::optional<std::string_view> textOf(std::string_view key, std::string_view field) const override;
   nlohmann::json snapshot() const override;
   bool attached() const override { return owner_ != nullptr; }

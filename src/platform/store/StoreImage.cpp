@@ -36,16 +36,21 @@ bool valueFrom(std::string_view cbor, StoreValue& out) {
 
 }  // namespace
 
-void StoreImage::apply(std::map<std::string, StoreValue>& data, const StoreOp& op) {
+void StoreImage::apply(Data& data, const StoreOp& op) {
+  const auto slot = [&]() -> StoreValue& {
+    auto it = data.find(op.key);
+    if (it == data.end()) it = data.emplace(std::string(op.key), StoreValue()).first;
+    return it->second;
+  };
   switch (op.kind) {
     case StoreOp::Kind::set: {
       StoreValue v;
       if (op.encoded.empty() || !valueFrom(op.encoded, v)) v = StoreValue::from(op.value);
-      data[op.key] = std::move(v);
+      slot() = std::move(v);
       break;
     }
     case StoreOp::Kind::remove:
-      data.erase(op.key);
+      if (auto it = data.find(op.key); it != data.end()) data.erase(it);
       break;
     case StoreOp::Kind::clear:
       data.clear();
@@ -53,7 +58,7 @@ void StoreImage::apply(std::map<std::string, StoreValue>& data, const StoreOp& o
     case StoreOp::Kind::setMember: {
       // A member change always follows an object under that key; should the
       // snapshot have lost that object, the member still lands somewhere sane.
-      auto& v = data[op.key];
+      auto& v = slot();
       if (!v.isObject) {
         v = StoreValue();
         v.isObject = true;

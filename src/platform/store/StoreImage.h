@@ -19,7 +19,8 @@
 namespace vorn::platform {
 
 struct StoreImage {
-  std::map<std::string, StoreValue> data;
+  using Data = std::map<std::string, StoreValue, std::less<>>;
+  Data data;
   // Generation of the snapshot (0 when there is none).
   std::uint64_t generation = 0;
   // The journal belongs to this snapshot and may be appended to at
@@ -42,7 +43,7 @@ struct StoreImage {
   static StoreImage load(const std::string_view* snapshot, const std::string_view* journal);
 
   // Applies one operation to a content map (replay).
-  static void apply(std::map<std::string, StoreValue>& data, const StoreOp& op);
+  static void apply(Data& data, const StoreOp& op);
   // The content as one object.
   nlohmann::json content() const;
 };

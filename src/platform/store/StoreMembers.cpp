@@ -304,6 +304,7 @@ bool StoreMembers::decode(std::string_view cbor, StoreMembers& out, std::size_t 
   std::size_t head = 0;
   bool fast = readHead(cbor, 0, major, count, head) && major == 5 && depthLeft > 0 && count <= cbor.size();
   if (fast) {
+    out.reserve(static_cast<std::size_t>(count), cbor.size());
     std::size_t pos = head;
     for (std::uint64_t i = 0; i < count && fast; ++i) {
       int keyMajor = 0;
@@ -332,6 +333,14 @@ bool StoreMembers::decode(std::string_view cbor, StoreMembers& out, std::size_t 
   if (!StoreCodec::parseValue(cbor, tree) || !tree.is_object()) return false;
   out = fromJson(tree);
   return true;
+}
+
+void StoreMembers::reserve(std::size_t members, std::size_t bytes) {
+  arena_.reserve(arena_.size() + bytes);
+  members_.reserve(members_.size() + members);
+  std::size_t capacity = 16;
+  while (capacity < (live_ + members) * 4) capacity <<= 1;
+  if (capacity > slots_.size()) rebuildIndex(capacity);
 }
 
 std::size_t StoreMembers::bytesHeld() const {

@@ -34,6 +34,8 @@ class StoreMembers {
   void setEncoded(std::string_view key, std::string_view cbor);
   bool erase(std::string_view key);
   void clear();
+  // Room for that many more members and bytes of keys and values.
+  void reserve(std::size_t members, std::size_t bytes);
 
   // fn(key, cbor) for every member, in the order they were last set. fn may
   // change the members: the walk goes over the ones there when it began.

@@ -52,13 +52,16 @@ void LoadAndParseLevelRewriterCommand::run() {
   }
   const auto store = StageSupport::store();
   const auto storedUrl = store->get(kUrlKey);
-  const auto storedList = store->get(kListKey);
-  // A stored list that is no object is no list at all: fetched again.
-  if (storedUrl.is_string() && storedUrl.get<std::string>() == url_ && storedList.is_object()) {
-    core::Tracer::add("LoadAndParseLevelRewriterCommand allready loaded");
-    rewriter->neededForLevelHash = LevelList::fromJson(storedList);
-    completeWithContext();
-    return;
+  if (storedUrl.is_string() && storedUrl.get<std::string>() == url_) {
+    // Only the names count: they are taken without decoding the rest. A
+    // stored list that is no object is no list at all: fetched again.
+    LevelList stored;
+    if (store->forEachMemberName(kListKey, [&](std::string_view name) { stored.add(name); })) {
+      core::Tracer::add("LoadAndParseLevelRewriterCommand allready loaded");
+      rewriter->neededForLevelHash = std::move(stored);
+      completeWithContext();
+      return;
+    }
   }
   loader_ = std::make_unique<StaticURLLoader>();
   loaderListeners_.listen(*loader_, platform::Event::COMPLETE, [this](platform::Event&) { loadCompleteHandler(); });

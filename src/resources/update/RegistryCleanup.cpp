@@ -4,8 +4,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <numeric>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -70,9 +70,8 @@ class FolderNames {
 RegistryCleanup::Plan RegistryCleanup::plan(const platform::StoreObject& registry, const ResourceTable& map) {
   Plan p;
   p.kept.reserve(registry.size());
-  registry.forEachKey([&](std::string_view name) {
+  registry.forEachText("name", [&](std::string_view name, std::optional<std::string_view> stored) {
     const ResourceProperty* entry = map.find(name);
-    const auto stored = registry.textOf(name, "name");
     if (entry && stored && entry->md5Name == *stored && FileSystem::isSafeRelativeName(*stored)) {
       p.kept.push_back(entry);
       return;
@@ -102,16 +101,12 @@ void RegistryCleanup::check(Plan& p, const std::filesystem::path& root) {
   }
   // Kept records by folder, each folder read once.
   p.missing.assign(p.kept.size(), false);
-  std::vector<std::size_t> order(p.kept.size());
-  std::iota(order.begin(), order.end(), 0);
-  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-    return splitName(p.kept[a]->md5Name).first < splitName(p.kept[b]->md5Name).first;
-  });
-  for (std::size_t i = 0; i < order.size();) {
-    const std::string_view dir = splitName(p.kept[order[i]]->md5Name).first;
+  std::unordered_map<std::string_view, std::vector<std::uint32_t>> byFolder;
+  for (std::size_t i = 0; i < p.kept.size(); ++i)
+    byFolder[splitName(p.kept[i]->md5Name).first].push_back(static_cast<std::uint32_t>(i));
+  for (const auto& [dir, members] : byFolder) {
     const FolderNames names(dir.empty() ? root : root / std::string(dir));
-    for (; i < order.size() && splitName(p.kept[order[i]]->md5Name).first == dir; ++i)
-      p.missing[order[i]] = !names.has(splitName(p.kept[order[i]]->md5Name).second);
+    for (const auto i : members) p.missing[i] = !names.has(splitName(p.kept[i]->md5Name).second);
   }
   p.checked = true;
 }
