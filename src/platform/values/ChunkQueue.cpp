@@ -96,6 +96,26 @@ void ChunkQueue::readBytes(ByteArray& target, std::size_t offset, std::size_t le
     awaited_ = 0;
     return;
   }
+  if (offset == out.size()) {
+    // Appended piece by piece: never zero-filled first, and grown at most
+    // geometrically.
+    if (out.capacity() < offset + length) out.reserve(std::max(offset + length, out.capacity() * 2));
+    if (length) awaited_ = 0;
+    available_ -= length;
+    while (length) {
+      Chunk& front = chunks_.front();
+      const std::size_t n = std::min(length, front.bytes.size() - frontOffset_);
+      out.insert(out.end(), front.bytes.data() + frontOffset_, front.bytes.data() + frontOffset_ + n);
+      frontOffset_ += n;
+      length -= n;
+      if (frontOffset_ == front.bytes.size() && front.bytes.size() >= front.limit) {
+        release(std::move(front));
+        chunks_.pop_front();
+        frontOffset_ = 0;
+      }
+    }
+    return;
+  }
   if (out.size() < offset + length) out.resize(offset + length);
   take(out.data() + offset, length);
 }

@@ -26,7 +26,7 @@ namespace vorn::platform {
 class ChunkQueue : public ByteSource {
  public:
   static constexpr std::size_t BLOCK_SIZE = 64 * 1024;
-  static constexpr std::size_t ASSEMBLE_FROM = 256 * 1024;
+  static constexpr std::size_t ASSEMBLE_FROM = 64 * 1024;
   // Read blocks kept for reuse; beyond these a read block is freed.
   static constexpr std::size_t KEEP_BLOCKS = 32;
 

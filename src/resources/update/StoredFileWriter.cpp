@@ -105,7 +105,7 @@ void StoredFileWriter::submit(std::shared_ptr<TarFile> file, const ResourcePrope
   job->file = std::move(file);
   job->entry = entry;
   job->want = digestOf(*entry);
-  job->bytes = job->file->data.length();
+  job->bytes = job->file->data.length() + FILE_OVERHEAD;
   job->done = std::move(done);
   ++pendingFiles_;
   pendingBytes_ += job->bytes;

@@ -16,8 +16,11 @@
 // write is done. It never writes a file itself: a caller that gets entries
 // faster than the disk takes them asks full() after each submit and holds
 // its source back until roomAgain() (the update holds its download). What
-// the workers hold is bounded that way by MAX_PENDING_BYTES (or one entry
-// larger than that) and MAX_PENDING_FILES.
+// the workers hold is bounded that way by MAX_PENDING_BYTES, each file
+// counted with FILE_OVERHEAD bytes besides its content (or one entry larger
+// than the bound): the number of files in flight follows their sizes, from
+// a few large ones to thousands of small ones, and MAX_PENDING_FILES only
+// caps the bookkeeping.
 
 #include <cstddef>
 #include <filesystem>
@@ -45,7 +48,8 @@ class StoredFileWriter : public std::enable_shared_from_this<StoredFileWriter> {
   using Done = std::function<void(Outcome)>;
 
   static constexpr std::size_t MAX_PENDING_BYTES = 4u << 20;
-  static constexpr std::size_t MAX_PENDING_FILES = 256;
+  static constexpr std::size_t FILE_OVERHEAD = 512;
+  static constexpr std::size_t MAX_PENDING_FILES = 4096;
 
   // map: the table the entries passed in come from (their digests are read
   // there, and it is kept while writes are under way); null for entries
@@ -63,7 +67,8 @@ class StoredFileWriter : public std::enable_shared_from_this<StoredFileWriter> {
   // write is made on the spot.
   void submit(std::shared_ptr<TarFile> file, const ResourceProperty* entry, Done done);
 
-  // Writes handed to the pool and not yet recorded, and their bytes.
+  // Writes handed to the pool and not yet recorded, and their bytes (with
+  // FILE_OVERHEAD each).
   std::size_t pending() const { return pendingFiles_; }
   std::size_t pendingBytes() const { return pendingBytes_; }
   // At or above a bound: the caller should give no more for now.

@@ -157,7 +157,7 @@ TEST_F(StoredFilesTest, AFailedWriteRecordsNothing) {
 
 TEST_F(StoredFilesTest, WritesGoToThePoolSayWhenTheyAreBehindAndAreRecordedOnlyOnceWritten) {
   const std::size_t mb = 1 << 20;
-  const std::size_t fit = StoredFileWriter::MAX_PENDING_BYTES / mb;
+  const std::size_t fit = StoredFileWriter::MAX_PENDING_BYTES / (mb + StoredFileWriter::FILE_OVERHEAD) + 1;
   std::vector<std::tuple<std::string, std::string, std::uint32_t>> rows;
   for (std::size_t i = 0; i < fit + 4; ++i)
     rows.emplace_back("f" + std::to_string(i), "lib/f" + std::to_string(i) + ".bin", static_cast<std::uint32_t>(mb));
@@ -180,7 +180,7 @@ TEST_F(StoredFilesTest, WritesGoToThePoolSayWhenTheyAreBehindAndAreRecordedOnlyO
   // to hold back once the bound was reached, and nothing was written here.
   EXPECT_EQ(fullAfter, fit);
   EXPECT_EQ(writer->pending(), fit + 4);
-  EXPECT_EQ(writer->pendingBytes(), (fit + 4) * mb);
+  EXPECT_EQ(writer->pendingBytes(), (fit + 4) * (mb + StoredFileWriter::FILE_OVERHEAD));
   EXPECT_TRUE(done.empty());
   EXPECT_EQ(registry->size(), 0u);
   EXPECT_FALSE(fs::exists(root / "lib/f0.bin")) << "not written yet";
@@ -197,7 +197,11 @@ TEST_F(StoredFilesTest, ManySmallWritesAlsoFillTheBoundAndRoomComesBackAtHalf) {
   auto registry = store->object("downloaded");
   auto writer = std::make_shared<StoredFileWriter>(root, store, registry);
   loop.setHoldBackgroundWork(true);
-  for (std::size_t i = 0; i < StoredFileWriter::MAX_PENDING_FILES; ++i) {
+  // One byte each: their count is what fills the bound.
+  const std::size_t fit = std::min(StoredFileWriter::MAX_PENDING_FILES,
+                                   (StoredFileWriter::MAX_PENDING_BYTES + StoredFileWriter::FILE_OVERHEAD) /
+                                       (1 + StoredFileWriter::FILE_OVERHEAD));
+  for (std::size_t i = 0; i < fit; ++i) {
     EXPECT_FALSE(writer->full()) << i;
     auto f = std::make_shared<TarFile>("a");
     f->data = vorn::platform::ByteArray(std::string_view("x"));
