@@ -9,6 +9,7 @@
 #include <fcntl.h>
 
 #include <algorithm>
+#include <functional>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -329,6 +330,62 @@ TEST_F(CurlTransportTest, FiftyMegabytesStreamedAndReadInPiecesArriveIntact) {
   EXPECT_EQ(stream.bytesTotal(), static_cast<std::int64_t>(kSize));
   EXPECT_EQ(total, kSize);
   EXPECT_EQ(got.h, expected.h);
+}
+
+TEST_F(CurlTransportTest, AReaderThatFallsBehindHoldsTheTransferBackAndLosesNothing) {
+  constexpr std::size_t kSize = 24u << 20;
+  Fnv1a expected;
+  for (std::size_t i = 0; i < kSize; i += 4096) {
+    std::uint8_t block[4096];
+    for (std::size_t j = 0; j < 4096; ++j) block[j] = patternByte(i + j);
+    expected.add(block, 4096);
+  }
+  URLStream stream;
+  NetRecorder r(stream);
+  std::size_t mostBuffered = 0, total = 0;
+  bool wasHeld = false;
+  Fnv1a got;
+  auto h = stream.listen(ProgressEvent::PROGRESS, [&](Event&) {
+    mostBuffered = std::max(mostBuffered, stream.bytesAvailable());
+    wasHeld = wasHeld || stream.heldBack();
+  });
+  // The reader takes 256 kB every 2 ms, far slower than loopback delivers.
+  std::function<void()> tick = [&] {
+    ByteArray piece;
+    const std::size_t n = std::min<std::size_t>(256 * 1024, stream.bytesAvailable());
+    if (n) {
+      stream.readBytes(piece, 0, n);
+      got.add(piece.data(), piece.length());
+      total += n;
+    }
+    if (stream.connected() || stream.bytesAvailable()) loop.scheduleTimer(2, tick);
+    else loop.stop();
+  };
+  // The reader stops the loop once it has taken everything.
+  loop.scheduleTimer(2, tick);
+  stream.load(URLRequest(srv.url("/big/" + std::to_string(kSize))));
+  run(120000);
+  EXPECT_EQ(types(r), "open progress complete");
+  EXPECT_EQ(total, kSize);
+  EXPECT_EQ(got.h, expected.h);
+  EXPECT_TRUE(wasHeld);
+  // The bound, and the one read the transport keeps back.
+  EXPECT_LE(mostBuffered, URLStream::MAX_UNREAD + (512u << 10));
+}
+
+TEST_F(CurlTransportTest, BytesThatCameWithTheHeadersAreReadableOnlyFromTheirNotice) {
+  URLStream stream;
+  NetRecorder r(stream);
+  stopAtEnd(stream);
+  std::vector<std::size_t> atOpen, atProgress;
+  auto h1 = stream.listen(Event::OPEN, [&](Event&) { atOpen.push_back(stream.bytesAvailable()); });
+  auto h2 = stream.listen(ProgressEvent::PROGRESS, [&](Event&) { atProgress.push_back(stream.bytesAvailable()); });
+  stream.load(URLRequest(srv.url("/ok")));
+  run();
+  EXPECT_EQ(atOpen, std::vector<std::size_t>{0});
+  ASSERT_FALSE(atProgress.empty());
+  EXPECT_EQ(atProgress.back(), 5u);
+  EXPECT_EQ(stream.readUTFBytes(5), "hello");
 }
 
 TEST_F(CurlTransportTest, ALoaderKeepsALargeBodyWhole) {
