@@ -5,7 +5,10 @@
 // vornpack: 5,000 files of about 200 MB with a resource-like size spread,
 // 20,000 files of 1-4 KB, and 80,000 of 1-4 KB for the growth from 20,000.
 //
-//   build/release/bin/update_bench [--reps=N] [--corpora=big,20k,80k]
+//   build/release/bin/update_bench [--reps=N] [--corpora=big,20k,80k] [--bin=DIR]
+//
+// --bin takes the tools from another build (an older commit's, to compare);
+// the corpus is made with that build's tools too.
 //
 // Each repetition runs the pipeline and then vornzone-tool update into an
 // empty storage root (version, resource map, level list, the download, every
@@ -40,6 +43,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -54,7 +58,8 @@ using Clock = std::chrono::steady_clock;
 constexpr double kRssBaseMb = 24.0;
 constexpr double kGrowthLimit = 1.25;
 
-std::string bin(const std::string& name) { return std::string(VORN_BIN_DIR) + "/" + name; }
+std::string g_bin = VORN_BIN_DIR;
+std::string bin(const std::string& name) { return g_bin + "/" + name; }
 
 std::string readFile(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
@@ -131,8 +136,8 @@ class Server {
     std::vector<std::string> names;
     std::ifstream in(log_);
     for (std::string l; std::getline(in, l);) {
-      auto j = nlohmann::json::parse(l);
-      if (j.value("path", "") != "/bundle" || !j["form"].contains("file")) continue;
+      auto j = nlohmann::json::parse(l, nullptr, false);  // a line still being written is no line
+      if (j.is_discarded() || j.value("path", "") != "/bundle" || !j["form"].contains("file")) continue;
       names.clear();
       for (auto& n : j["form"]["file"]) names.push_back(n);
     }
@@ -206,7 +211,14 @@ class Corpus {
     // round of each to warm the page cache and the server.
     fs::remove_all(storage);
     update();
-    const auto names = server_->lastBundleNames();
+    // The server logs a request once it is answered; a large one takes a
+    // moment to reach the log.
+    auto names = server_->lastBundleNames();
+    for (int i = 0; i < 100 && names.empty(); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      names = server_->lastBundleNames();
+    }
+    if (names.empty()) throw std::runtime_error("the update's bundle request is not in the server's log");
     std::string form;
     for (const auto& n : names) form += (form.empty() ? "" : "&") + ("file=" + n);
     std::ofstream(dir_ / "form.txt") << form;
@@ -269,12 +281,14 @@ int main(int argc, char** argv) {
     std::string a = argv[i];
     if (a.rfind("--reps=", 0) == 0) {
       reps = std::max(1, std::atoi(a.c_str() + 7));
+    } else if (a.rfind("--bin=", 0) == 0) {
+      g_bin = a.substr(6);
     } else if (a.rfind("--corpora=", 0) == 0) {
       wanted.clear();
       std::stringstream ss(a.substr(10));
       for (std::string id; std::getline(ss, id, ',');) wanted.push_back(id);
     } else {
-      std::fprintf(stderr, "usage: update_bench [--reps=N] [--corpora=big,20k,80k]\n");
+      std::fprintf(stderr, "usage: update_bench [--reps=N] [--corpora=big,20k,80k] [--bin=DIR]\n");
       return a == "--help" || a == "-h" ? 0 : 1;
     }
   }

@@ -14,7 +14,10 @@ std::uint64_t hashOf(std::string_view s) { return std::hash<std::string_view>{}(
 LevelList LevelList::fromJson(const nlohmann::json& decoded) {
   LevelList list;
   if (!decoded.is_object()) return list;
+  std::size_t text = 0;
+  for (auto it = decoded.begin(); it != decoded.end(); ++it) text += it.key().size();
   list.names_.reserve(decoded.size());
+  list.text_.reserve(text);
   for (auto it = decoded.begin(); it != decoded.end(); ++it) list.add(it.key());
   return list;
 }

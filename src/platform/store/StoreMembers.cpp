@@ -153,7 +153,7 @@ void StoreMembers::rebuildIndex(std::size_t capacity) {
   used_ = 0;
   const std::size_t mask = capacity - 1;
   for (std::size_t m = 0; m < members_.size(); ++m) {
-    if (members_[m].at == kDead) continue;
+    if (members_[m].block == kDead) continue;
     std::size_t i = hashOf(keyOf(members_[m])) & mask;
     while (slots_[i] != 0) i = (i + 1) & mask;
     slots_[i] = static_cast<std::uint32_t>(m + 1);
@@ -181,30 +181,37 @@ void StoreMembers::set(std::string_view key, const Json& value) {
   setEncoded(key, cbor);
 }
 
-void StoreMembers::setEncoded(std::string_view key, std::string_view cbor) {
-  const std::size_t keyAt = arena_.size();
-  if (keyAt + key.size() + cbor.size() >= kDead) throw StoreError("store object too large");
-  const auto inside = [&](std::string_view v) {
-    return !v.empty() && v.data() >= arena_.data() && v.data() < arena_.data() + arena_.size();
-  };
-  if (inside(key) || inside(cbor)) {
-    // Views into the buffer itself (a walk setting what it read) would move
-    // with it as it grows.
-    std::string bytes;
-    bytes.reserve(key.size() + cbor.size());
-    bytes.append(key).append(cbor);
-    arena_.append(bytes);
-  } else {
-    arena_.append(key).append(cbor);
+std::pair<std::uint32_t, std::uint32_t> StoreMembers::place(std::size_t n) {
+  if (blocks_.empty() || blocks_.back().size - blocks_.back().used < n) {
+    if (blocks_.size() >= kDead - 1) throw StoreError("store object too large");
+    Block b;
+    b.size = std::max(n, kBlock);
+    b.bytes = std::make_unique_for_overwrite<char[]>(b.size);
+    blockBytes_ += b.size;
+    blocks_.push_back(std::move(b));
   }
-  Member m{static_cast<std::uint32_t>(keyAt), static_cast<std::uint32_t>(key.size()),
-           static_cast<std::uint32_t>(cbor.size())};
-  const std::string_view k(arena_.data() + keyAt, key.size());
+  Block& b = blocks_.back();
+  const auto at = static_cast<std::uint32_t>(b.used);
+  b.used += n;
+  return {static_cast<std::uint32_t>(blocks_.size() - 1), at};
+}
+
+void StoreMembers::setEncoded(std::string_view key, std::string_view cbor) {
+  if (key.size() + cbor.size() >= kDead) throw StoreError("store member too large");
+  // Placed bytes never move, so key and cbor may be views of members.
+  const auto [block, at] = place(key.size() + cbor.size());
+  char* to = blocks_[block].bytes.get() + at;
+  if (!key.empty()) std::memcpy(to, key.data(), key.size());
+  if (!cbor.empty()) std::memcpy(to + key.size(), cbor.data(), cbor.size());
+  Member m{block, at, static_cast<std::uint32_t>(key.size()), static_cast<std::uint32_t>(cbor.size())};
+  liveBytes_ += key.size() + cbor.size();
+  const std::string_view k(to, key.size());
   auto slot = slotOf(k);
   if (slot >= 0) {
     Member& old = members_[slots_[static_cast<std::size_t>(slot)] - 1];
     deadBytes_ += old.keyLength + old.valueLength;
-    old.at = kDead;
+    liveBytes_ -= old.keyLength + old.valueLength;
+    old.block = kDead;
     members_.push_back(m);
     slots_[static_cast<std::size_t>(slot)] = static_cast<std::uint32_t>(members_.size());
     maybeRepack();
@@ -214,7 +221,7 @@ void StoreMembers::setEncoded(std::string_view key, std::string_view cbor) {
   ++live_;
   if ((used_ + 1) * 2 > slots_.size()) {
     std::size_t capacity = 16;
-    while (capacity < live_ * 4) capacity <<= 1;
+    while (capacity < live_ * 2 + 2) capacity <<= 1;
     rebuildIndex(capacity);
     return;
   }
@@ -228,7 +235,8 @@ bool StoreMembers::erase(std::string_view key) {
   if (slot < 0) return false;
   Member& m = members_[slots_[static_cast<std::size_t>(slot)] - 1];
   deadBytes_ += m.keyLength + m.valueLength;
-  m.at = kDead;
+  liveBytes_ -= m.keyLength + m.valueLength;
+  m.block = kDead;
   slots_[static_cast<std::size_t>(slot)] = kDead;
   --live_;
   maybeRepack();
@@ -236,35 +244,32 @@ bool StoreMembers::erase(std::string_view key) {
 }
 
 void StoreMembers::clear() {
-  arena_.clear();
-  arena_.shrink_to_fit();
+  blocks_.clear();
+  blocks_.shrink_to_fit();
+  blockBytes_ = 0;
   members_.clear();
   members_.shrink_to_fit();
   slots_.clear();
   slots_.shrink_to_fit();
-  live_ = used_ = deadBytes_ = 0;
+  live_ = used_ = deadBytes_ = liveBytes_ = 0;
 }
 
 void StoreMembers::maybeRepack() {
-  // Dead bytes are reclaimed once they are most of the buffer; never while
-  // a walk holds offsets into it.
-  if (walking_ || deadBytes_ < 64 * 1024 || deadBytes_ * 2 < arena_.size()) return;
-  std::string arena;
-  arena.reserve(arena_.size() - deadBytes_);
-  std::vector<Member> members;
-  members.reserve(live_);
-  for (const auto& m : members_) {
-    if (m.at == kDead) continue;
-    Member n{static_cast<std::uint32_t>(arena.size()), m.keyLength, m.valueLength};
-    arena.append(arena_, m.at, static_cast<std::size_t>(m.keyLength) + m.valueLength);
-    members.push_back(n);
-  }
-  arena_ = std::move(arena);
-  members_ = std::move(members);
-  deadBytes_ = 0;
-  std::size_t capacity = 16;
-  while (capacity < live_ * 4) capacity <<= 1;
-  rebuildIndex(capacity);
+  // Dead bytes are reclaimed once they are most of what is held; never
+  // while a walk holds views into the blocks.
+  if (walking_ || deadBytes_ < 64 * 1024 || deadBytes_ < liveBytes_) return;
+  *this = StoreMembers(*this);
+}
+
+StoreMembers::StoreMembers(const StoreMembers& other) {
+  if (other.live_) reserve(other.live_, other.liveBytes_);
+  for (const auto& m : other.members_)
+    if (m.block != kDead) setEncoded(other.keyOf(m), other.valueOf(m));
+}
+
+StoreMembers& StoreMembers::operator=(const StoreMembers& other) {
+  if (this != &other) *this = StoreMembers(other);
+  return *this;
 }
 
 Json StoreMembers::toJson() const {
@@ -291,9 +296,9 @@ StoreMembers StoreMembers::fromJson(const Json& object) {
 void StoreMembers::encode(std::string& out) const {
   putHead(out, 5, live_);
   for (const auto& m : members_) {
-    if (m.at == kDead) continue;
+    if (m.block == kDead) continue;
     putHead(out, 3, m.keyLength);
-    out.append(arena_, m.at, static_cast<std::size_t>(m.keyLength) + m.valueLength);
+    out.append(bytesOf(m), static_cast<std::size_t>(m.keyLength) + m.valueLength);
   }
 }
 
@@ -336,15 +341,22 @@ bool StoreMembers::decode(std::string_view cbor, StoreMembers& out, std::size_t 
 }
 
 void StoreMembers::reserve(std::size_t members, std::size_t bytes) {
-  arena_.reserve(arena_.size() + bytes);
+  // One block for all of it when it is more than a block.
+  if (bytes > kBlock && (blocks_.empty() || blocks_.back().size - blocks_.back().used < bytes)) {
+    Block b;
+    b.size = bytes;
+    b.bytes = std::make_unique_for_overwrite<char[]>(b.size);
+    blockBytes_ += b.size;
+    blocks_.push_back(std::move(b));
+  }
   members_.reserve(members_.size() + members);
   std::size_t capacity = 16;
-  while (capacity < (live_ + members) * 4) capacity <<= 1;
+  while (capacity < (live_ + members) * 2 + 2) capacity <<= 1;
   if (capacity > slots_.size()) rebuildIndex(capacity);
 }
 
 std::size_t StoreMembers::bytesHeld() const {
-  return arena_.capacity() + members_.capacity() * sizeof(Member) + slots_.capacity() * sizeof(std::uint32_t);
+  return blockBytes_ + members_.capacity() * sizeof(Member) + slots_.capacity() * sizeof(std::uint32_t);
 }
 
 StoreValue StoreValue::from(Json value) {

@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,6 +23,13 @@ namespace vorn::platform {
 
 class StoreMembers {
  public:
+  StoreMembers() = default;
+  StoreMembers(StoreMembers&&) noexcept = default;
+  StoreMembers& operator=(StoreMembers&&) noexcept = default;
+  // A copy holds the live members only, packed.
+  StoreMembers(const StoreMembers& other);
+  StoreMembers& operator=(const StoreMembers& other);
+
   std::size_t size() const { return live_; }
   bool empty() const { return live_ == 0; }
   bool has(std::string_view key) const { return slotOf(key) >= 0; }
@@ -48,7 +56,7 @@ class StoreMembers {
       ~Done() { --m.walking_; }
     } done{*this};
     for (const auto& m : members)
-      if (m.at != kDead) fn(std::string_view(arena_.data() + m.at, m.keyLength), valueOf(m));
+      if (m.block != kDead) fn(keyOf(m), valueOf(m));
   }
 
   nlohmann::json toJson() const;
@@ -75,25 +83,38 @@ class StoreMembers {
 
  private:
   static constexpr std::uint32_t kDead = 0xFFFFFFFFu;
+  static constexpr std::size_t kBlock = 64 * 1024;
+  // Bytes never move once placed: views stay good while members are added.
+  struct Block {
+    std::unique_ptr<char[]> bytes;
+    std::size_t size = 0;
+    std::size_t used = 0;
+  };
   struct Member {
-    std::uint32_t at = 0;  // the key's offset in arena_; kDead once erased or replaced
+    std::uint32_t block = 0;  // kDead once erased or replaced
+    std::uint32_t at = 0;     // the key's offset in its block; the value follows it
     std::uint32_t keyLength = 0;
     std::uint32_t valueLength = 0;
   };
-  std::string_view keyOf(const Member& m) const { return {arena_.data() + m.at, m.keyLength}; }
-  std::string_view valueOf(const Member& m) const { return {arena_.data() + m.at + m.keyLength, m.valueLength}; }
+  const char* bytesOf(const Member& m) const { return blocks_[m.block].bytes.get() + m.at; }
+  std::string_view keyOf(const Member& m) const { return {bytesOf(m), m.keyLength}; }
+  std::string_view valueOf(const Member& m) const { return {bytesOf(m) + m.keyLength, m.valueLength}; }
+  // Room for n bytes: the block and the offset.
+  std::pair<std::uint32_t, std::uint32_t> place(std::size_t n);
   // >= 0: the slot holding key; otherwise -(free slot) - 2.
   std::int64_t slotOf(std::string_view key) const;
   void append(std::string_view key, std::size_t valueAt);
   void rebuildIndex(std::size_t capacity);
   void maybeRepack();
 
-  std::string arena_;
+  std::vector<Block> blocks_;
+  std::size_t blockBytes_ = 0;
   std::vector<Member> members_;
   std::vector<std::uint32_t> slots_;  // 0 free, kDead erased, else member index + 1
   std::size_t live_ = 0;
   std::size_t used_ = 0;   // slots that are not free
   std::size_t deadBytes_ = 0;
+  std::size_t liveBytes_ = 0;
   mutable int walking_ = 0;
 };
 
