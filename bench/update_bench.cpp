@@ -21,6 +21,9 @@
 //   warm        warm start / the tool's start      goal: <= 3 at 20,000 files
 //   growth      per-file time and memory at 80,000 over 20,000 files (linear: 1.0;
 //               a failure above 1.25)
+//   bare        `curl -o /dev/null` of the same request / pipeline: the floor any
+//               client of this server reaches here (no goal; it tells how far a
+//               ratio goal is from the transfer itself)
 // Every goal that is missed prints a line starting with "FAIL"; the exit
 // status is then 2.
 #include <fcntl.h>
@@ -168,7 +171,7 @@ const std::vector<Kind> kKinds = {
 struct Figures {
   std::size_t files = 0;
   double largestMb = 0;
-  double pipeline = 0, update = 0, ratio = 0;
+  double pipeline = 0, update = 0, ratio = 0, bare = 0;
   double peakRssMb = 0;
   double warm = 0, toolStart = 0, toolStartRssMb = 0;
 };
@@ -232,13 +235,17 @@ class Corpus {
       return p;
     };
     runPipeline();
+    const std::string bareTransfer = "curl -s -X POST --data @" + (dir_ / "form.txt").string() + " " +
+                                     server_->origin() + "/bundle -o /dev/null";
 
     Figures f;
     f.files = names.size();
     f.largestMb = static_cast<double>(largest_) / (1024.0 * 1024.0);
-    std::vector<double> pipe, cold, ratios, warm, start, startRss;
+    std::vector<double> pipe, cold, ratios, warm, start, startRss, bare;
     for (int i = 0; i < reps; ++i) {
+      Run b = spawnAndWait({"/bin/sh", "-c", bareTransfer}, dir_ / "bare.err");
       Run p = runPipeline();
+      bare.push_back(b.seconds / p.seconds);
       fs::remove_all(storage);
       Run u = update();
       pipe.push_back(p.seconds);
@@ -259,6 +266,7 @@ class Corpus {
     f.pipeline = median(pipe);
     f.update = median(cold);
     f.ratio = median(ratios);
+    f.bare = median(bare);
     f.warm = median(warm);
     f.toolStart = median(start);
     f.toolStartRssMb = median(startRss);
@@ -308,6 +316,7 @@ int main(int argc, char** argv) {
                   kind.label.c_str(), f.files, f.pipeline, f.update, f.ratio,
                   kind.ratioGoal > 0 ? (" (goal <= " + std::to_string(kind.ratioGoal).substr(0, 3) + ")").c_str() : "",
                   f.peakRssMb, budget);
+      std::printf("%-24s the bare transfer (curl -o /dev/null) / pipeline: %.2f\n", "", f.bare);
       std::printf("%-24s warm start %6.1f ms, the tool's start %5.1f ms (%.1f MB): %.2f×%s\n", "", f.warm * 1e3,
                   f.toolStart * 1e3, f.toolStartRssMb, f.warm / f.toolStart,
                   kind.warmGoal > 0 ? " (goal <= 3)" : "");

@@ -113,7 +113,12 @@ fs::path asideName(const fs::path& p, const char* what) {
 
 JournalStore::JournalStore(std::string name, fs::path dir) : name_(std::move(name)), dir_(std::move(dir)) { load(); }
 
-JournalStore::~JournalStore() { close(); }
+JournalStore::~JournalStore() {
+  // Going away: holders of live objects keep theirs; the store needs no copy.
+  for (auto& [key, slot] : data_)
+    if (slot.live) slot.live->detach();
+  closeJournal();
+}
 
 fs::path JournalStore::snapshotPath() const { return dir_ / (name_ + ".snapshot"); }
 fs::path JournalStore::journalPath() const { return dir_ / (name_ + ".journal"); }

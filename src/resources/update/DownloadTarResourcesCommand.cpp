@@ -208,13 +208,20 @@ void DownloadTarResourcesCommand::cleanUp() {
     cleanedUp(*plan);
     return;
   }
+  // In parts on the pool, which reads the folders side by side; the plan
+  // is applied once every part is back.
+  constexpr std::size_t kParts = 4;
   auto map = map_;  // the plan points into it
-  platform::Loop::current().runInBackground(
-      [plan, map, root = storageRoot()] { RegistryCleanup::check(*plan, root); },
-      weak_.bind([plan](DownloadTarResourcesCommand* self, std::exception_ptr error) {
-        if (error) plan->errors.push_back(platform::Loop::describe(error));
-        self->cleanedUp(*plan);
-      }));
+  auto left = std::make_shared<std::size_t>(kParts);
+  for (std::size_t part = 0; part < kParts; ++part)
+    platform::Loop::current().runInBackground(
+        [plan, map, root = storageRoot(), part] { RegistryCleanup::check(*plan, root, part, kParts); },
+        weak_.bind([plan, left](DownloadTarResourcesCommand* self, std::exception_ptr error) {
+          if (error) plan->errors.push_back(platform::Loop::describe(error));
+          if (--*left > 0) return;
+          RegistryCleanup::checked(*plan);
+          self->cleanedUp(*plan);
+        }));
 }
 
 void DownloadTarResourcesCommand::cleanedUp(RegistryCleanup::Plan& plan) {

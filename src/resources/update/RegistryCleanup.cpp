@@ -78,6 +78,14 @@ RegistryCleanup::Plan RegistryCleanup::plan(const platform::StoreObject& registr
     }
     p.outdated.push_back({std::string(name), stored ? std::string(*stored) : std::string(), false});
   });
+  std::unordered_map<std::string_view, std::size_t> folderOf;
+  for (std::size_t i = 0; i < p.kept.size(); ++i) {
+    const std::string_view dir = splitName(p.kept[i]->md5Name).first;
+    auto [it, fresh] = folderOf.try_emplace(dir, p.folders.size());
+    if (fresh) p.folders.push_back({dir, {}});
+    p.folders[it->second].kept.push_back(static_cast<std::uint32_t>(i));
+  }
+  p.missing.assign(p.kept.size(), 0);
   if (p.outdated.empty()) return p;
   // An old file is kept while a record that stays still names it: deleting
   // it would take the file from under that record. A stored name that would
@@ -90,25 +98,22 @@ RegistryCleanup::Plan RegistryCleanup::plan(const platform::StoreObject& registr
   return p;
 }
 
-void RegistryCleanup::check(Plan& p, const std::filesystem::path& root) {
-  for (const auto& o : p.outdated) {
-    if (!o.deleteFile) continue;
-    try {
-      if (FileSystem::remove(root / o.stored)) ++p.filesDeleted;
-    } catch (const std::exception& e) {
-      p.errors.emplace_back(e.what());
+void RegistryCleanup::check(Plan& p, const std::filesystem::path& root, std::size_t part, std::size_t parts) {
+  if (part == 0)
+    for (const auto& o : p.outdated) {
+      if (!o.deleteFile) continue;
+      try {
+        if (FileSystem::remove(root / o.stored)) ++p.filesDeleted;
+      } catch (const std::exception& e) {
+        p.errors.emplace_back(e.what());
+      }
     }
+  for (std::size_t f = part; f < p.folders.size(); f += parts) {
+    const auto& folder = p.folders[f];
+    const FolderNames names(folder.path.empty() ? root : root / std::string(folder.path));
+    for (const auto i : folder.kept) p.missing[i] = !names.has(splitName(p.kept[i]->md5Name).second);
   }
-  // Kept records by folder, each folder read once.
-  p.missing.assign(p.kept.size(), false);
-  std::unordered_map<std::string_view, std::vector<std::uint32_t>> byFolder;
-  for (std::size_t i = 0; i < p.kept.size(); ++i)
-    byFolder[splitName(p.kept[i]->md5Name).first].push_back(static_cast<std::uint32_t>(i));
-  for (const auto& [dir, members] : byFolder) {
-    const FolderNames names(dir.empty() ? root : root / std::string(dir));
-    for (const auto i : members) p.missing[i] = !names.has(splitName(p.kept[i]->md5Name).second);
-  }
-  p.checked = true;
+  if (parts == 1) p.checked = true;
 }
 
 RegistryCleanup::Result RegistryCleanup::apply(Plan& p, platform::StoreObject& registry, platform::LocalStore& store) {
@@ -120,7 +125,7 @@ RegistryCleanup::Result RegistryCleanup::apply(Plan& p, platform::StoreObject& r
     ++r.outdated;
   }
   for (std::size_t i = 0; i < p.kept.size(); ++i) {
-    if (p.checked && p.missing[i]) {
+    if (p.checked && p.missing[i] != 0) {
       registry.erase(std::string(p.kept[i]->key));
       flush(store);
       ++r.vanished;

@@ -13,7 +13,9 @@
 // the three in a row.
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
+#include <string_view>
 #include <memory>
 #include <string>
 #include <vector>
@@ -48,8 +50,15 @@ class RegistryCleanup {
     std::vector<Outdated> outdated;
     // Records the map agrees with; their stored names are the entries'.
     std::vector<const ResourceProperty*> kept;
-    // Filled by check(): per kept record, whether its file is missing.
-    std::vector<bool> missing;
+    // The kept records by folder (views into the entries' names).
+    struct Folder {
+      std::string_view path;
+      std::vector<std::uint32_t> kept;
+    };
+    std::vector<Folder> folders;
+    // Filled by check(): per kept record, whether its file is missing (a
+    // byte each, so that parts written by different threads never share).
+    std::vector<std::uint8_t> missing;
     std::size_t filesDeleted = 0;
     std::vector<std::string> errors;  // for the log
     bool checked = false;
@@ -57,7 +66,12 @@ class RegistryCleanup {
 
   // The table must outlive the plan (kept points into it).
   static Plan plan(const platform::StoreObject& registry, const ResourceTable& map);
-  static void check(Plan& plan, const std::filesystem::path& root);
+  // One of `parts` shares of the work (the folders i with i % parts ==
+  // part; the outdated files in part 0), so that the pool can read the
+  // folders side by side. Parts may run at the same time.
+  static void check(Plan& plan, const std::filesystem::path& root, std::size_t part = 0, std::size_t parts = 1);
+  // After every part: the plan is complete.
+  static void checked(Plan& plan) { plan.checked = true; }
   static Result apply(Plan& plan, platform::StoreObject& registry, platform::LocalStore& store);
 
   static Result run(platform::StoreObject& registry, platform::LocalStore& store, const std::filesystem::path& root,
