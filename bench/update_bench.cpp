@@ -49,7 +49,6 @@
 #include <thread>
 #include <vector>
 
-#include <nlohmann/json.hpp>
 
 extern char** environ;
 
@@ -134,23 +133,75 @@ class Server {
     waitpid(pid_, nullptr, 0);
   }
   const std::string& origin() const { return origin_; }
-  // The "file" fields of the last bundle request in the log.
-  std::vector<std::string> lastBundleNames() const {
-    std::vector<std::string> names;
-    std::ifstream in(log_);
-    for (std::string l; std::getline(in, l);) {
-      auto j = nlohmann::json::parse(l, nullptr, false);  // a line still being written is no line
-      if (j.is_discarded() || j.value("path", "") != "/bundle" || !j["form"].contains("file")) continue;
-      names.clear();
-      for (auto& n : j["form"]["file"]) names.push_back(n);
+  // Writes the form of the last bundle request in the log ("file=a&file=b")
+  // to `form`; false when there is none yet. The log is read in pieces and
+  // nothing of it is kept: a child's peak memory as wait4 reports it is never
+  // below the parent's, so this process stays small.
+  bool writeLastBundleForm(const fs::path& form) const {
+    std::ifstream in(log_, std::ios::binary);
+    const std::string start = "{\"form\":{\"file\":[";
+    std::string out, current, name;
+    bool found = false, inLine = false, inName = false, escape = false, lineStart = true;
+    std::string head;
+    char buf[1 << 16];
+    while (in.read(buf, sizeof buf) || in.gcount() > 0) {
+      for (std::streamsize i = 0; i < in.gcount(); ++i) {
+        const char c = buf[i];
+        if (c == '\n') {
+          if (inLine) {
+            out.swap(current);
+            found = true;
+          }
+          current.clear();
+          head.clear();
+          inLine = inName = escape = false;
+          lineStart = true;
+          continue;
+        }
+        if (lineStart) {
+          head += c;
+          if (head.size() == start.size()) {
+            lineStart = false;
+            inLine = head == start;
+          }
+          continue;
+        }
+        if (!inLine) continue;
+        if (inName) {
+          if (escape) {
+            name += c;
+            escape = false;
+          } else if (c == '\\') {
+            escape = true;
+          } else if (c == '"') {
+            current += (current.empty() ? "file=" : "&file=") + name;
+            name.clear();
+            inName = false;
+          } else {
+            name += c;
+          }
+        } else if (c == '"') {
+          inName = true;
+        } else if (c == ']') {
+          inLine = false;
+          out.swap(current);
+          found = true;
+          current.clear();
+        }
+      }
     }
-    return names;
+    if (!found || out.empty()) return false;
+    std::ofstream(form) << out;
+    files_ = static_cast<std::size_t>(std::count(out.begin(), out.end(), '&') + 1);
+    return true;
   }
+  std::size_t files() const { return files_; }
 
  private:
   pid_t pid_ = -1;
   std::string origin_;
   fs::path log_;
+  mutable std::size_t files_ = 0;
 };
 
 struct Kind {
@@ -216,15 +267,12 @@ class Corpus {
     update();
     // The server logs a request once it is answered; a large one takes a
     // moment to reach the log.
-    auto names = server_->lastBundleNames();
-    for (int i = 0; i < 100 && names.empty(); ++i) {
+    bool logged = server_->writeLastBundleForm(dir_ / "form.txt");
+    for (int i = 0; i < 100 && !logged; ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
-      names = server_->lastBundleNames();
+      logged = server_->writeLastBundleForm(dir_ / "form.txt");
     }
-    if (names.empty()) throw std::runtime_error("the update's bundle request is not in the server's log");
-    std::string form;
-    for (const auto& n : names) form += (form.empty() ? "" : "&") + ("file=" + n);
-    std::ofstream(dir_ / "form.txt") << form;
+    if (!logged) throw std::runtime_error("the update's bundle request is not in the server's log");
     const std::string pipeline = "curl -s -X POST --data @" + (dir_ / "form.txt").string() + " " +
                                  server_->origin() + "/bundle | tar -x -C " + extract.string();
     auto runPipeline = [&] {
@@ -239,7 +287,7 @@ class Corpus {
                                      server_->origin() + "/bundle -o /dev/null";
 
     Figures f;
-    f.files = names.size();
+    f.files = server_->files();
     f.largestMb = static_cast<double>(largest_) / (1024.0 * 1024.0);
     std::vector<double> pipe, cold, ratios, warm, start, startRss, bare;
     for (int i = 0; i < reps; ++i) {
