@@ -139,7 +139,7 @@ void VornMobileApp::initApp() {
   bus->scaleMode = "noScale";
   startup::MarketConfig::setMarket(startup::MarketConfig::GOOGLE);
   // The bridge first, so that the very first action below already reaches it.
-  bridges::orvs::ORVSInitiator::init();
+  bridges::orvs::ORVSInitiator::init(*_launcherContext);
   StatManager::init(*bus);
   StatManager::createEvent(StatAction::START);
 
@@ -161,6 +161,7 @@ void VornMobileApp::loadConfig() {
   _appState = AppState::Startup;
   core::Tracer::add("VornMobileApp.loadConfig()");
   _preloadContext = std::make_shared<core::PreloadContext>();
+  _preloadContext->launcher = _launcherContext;
   _startupCommand = std::make_shared<platform::SequenceCommand>();
   _startupCommand->add(std::make_shared<gamemodule::LoadSWFCommand>(FONT_MODULE_URL));
   _startupCommand->add(std::make_shared<startup::LoadAndParseConfigCommand>(_preloadContext));

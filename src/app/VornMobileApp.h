@@ -35,6 +35,7 @@
 #include "platform/modules/ClassSpace.h"
 #include "core/GameServiceUsers.h"
 #include "core/IAuthView.h"
+#include "core/LauncherContext.h"
 #include "gamemodule/IMobileGameControllerWrapper.h"
 #include "core/PreloadContext.h"
 #include "app/ProgressBarSettings.h"
@@ -82,6 +83,9 @@ class VornMobileApp : public platform::Sprite, public platform::Object {
     return _mobileGameControllerWrapper;
   }
   unsigned downloadStreamCount() const { return _downloadStreemCount; }
+  // The launcher's settings, fixed by the platform controller at
+  // construction and handed to every stage through the run's record.
+  const core::LauncherContext& launcherContext() const { return *_launcherContext; }
 
  protected:
   // --- What a platform controller supplies.
@@ -122,6 +126,8 @@ class VornMobileApp : public platform::Sprite, public platform::Object {
   // The stage: the event bus shared with the game module. Null off the screen.
   platform::Stage* eventBus() const { return stage(); }
 
+  // Filled by the platform controller's constructor, read-only once started.
+  std::shared_ptr<core::LauncherContext> _launcherContext = std::make_shared<core::LauncherContext>();
   std::shared_ptr<platform::SequenceCommand> _preloadCommand;
   std::shared_ptr<core::PreloadContext> _preloadContext;
   nlohmann::json _authParams;

@@ -5,7 +5,6 @@
 #include "platform/loop/Loop.h"
 #include "resources/CompressedURLLoader.h"
 #include "core/Tracer.h"
-#include "toolkit/GUIConfig.h"
 
 namespace vorn::resources {
 
@@ -20,8 +19,8 @@ std::shared_ptr<DownloadResourceCommand> DownloadResourceCommand::create(std::st
 DownloadResourceCommand::DownloadResourceCommand(std::string path, std::string serverPath, std::int32_t size)
     : path_(std::move(path)), serverPath_(std::move(serverPath)), size_(size) {}
 
-std::filesystem::path DownloadResourceCommand::storageRoot() {
-  return toolkit::GUIConfig::useCacheDirectory ? FileSystem::cacheDirectory() : FileSystem::storageRoot();
+std::filesystem::path DownloadResourceCommand::storageRoot(bool useCacheDirectory) {
+  return useCacheDirectory ? FileSystem::cacheDirectory() : FileSystem::storageRoot();
 }
 
 std::string DownloadResourceCommand::requestUrl() const {
@@ -35,7 +34,7 @@ void DownloadResourceCommand::execute() {
   markRunning();
   // The path is a stored name from the resource map, which comes from
   // outside: it is checked before a byte is requested.
-  auto target = FileSystem::tryResolveBelow(storageRoot(), path_);
+  auto target = FileSystem::tryResolveBelow(storageRoot(useCacheDirectory), path_);
   if (!target) {
     core::Tracer::add("DownloadResourceCommand.execute: refused the unsafe path", path_);
     notifyFail("DownloadResourceCommand unsafe path \"" + path_ + "\": not a name below the storage root");

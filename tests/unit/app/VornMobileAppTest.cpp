@@ -506,15 +506,17 @@ TEST_F(VornMobileAppTest, TheUpdateShowsTheLoadingScreenFollowingItsProgressUnti
 TEST_F(VornMobileAppTest, TheAndroidControllerTakesItsPlatformSettingsFromTheBuild) {
   test::writeFile(dir / "app/settings.json", R"({"orvsAppId": 92, "orvsSecret": "Tz4pLm8QwX2nRv6BkY9cHs3JdF7gNa5E"})");
   startup::BuildSettings::reloadFrom(dir / "app/settings.json");
-  resources::StreamTarParser::checkRecursive = true;
-  resources::URLRewriter::CONFIG.reset();
   startInTestMode();
-  auto lists = std::dynamic_pointer_cast<resources::ResourceConfigAndroid>(resources::URLRewriter::CONFIG);
+  const auto& settings = app().launcherContext();
+  auto lists = std::dynamic_pointer_cast<resources::ResourceConfigAndroid>(settings.resourceLists);
   ASSERT_TRUE(lists) << "the Android resource lists are in place before any map is prepared";
+  EXPECT_EQ(app().preloadContext()->launcher.get(), &settings) << "every stage reads the same settings";
   EXPECT_EQ(lists->appDirs, (std::vector<std::string>{"opensans.swf"}));
-  EXPECT_EQ(bridges::orvs::ORVSInitiator::appId, 92);
-  EXPECT_EQ(bridges::orvs::ORVSInitiator::secret, "Tz4pLm8QwX2nRv6BkY9cHs3JdF7gNa5E");
-  EXPECT_FALSE(resources::StreamTarParser::checkRecursive);
+  EXPECT_EQ(app().launcherContext().gameServiceId, 92);
+  EXPECT_EQ(app().launcherContext().gameServiceSecret.reveal(), "Tz4pLm8QwX2nRv6BkY9cHs3JdF7gNa5E");
+  EXPECT_EQ(bridges::orvs::ORVSInitiator::appId(), 92);
+  EXPECT_FALSE(settings.tarCheckRecursive);
+  EXPECT_EQ(settings.downloadStreams, 1u);
   EXPECT_EQ(app().downloadStreamCount(), 1u);
   EXPECT_EQ(startup::MarketConfig::market(), "google");
   EXPECT_FALSE(stage->stageFocusRect);
@@ -527,8 +529,8 @@ TEST_F(VornMobileAppTest, TheGameServiceIdIsTheApplicationsOwnWhenTheBuildGivesN
   // No settings file: the secret stays unset, but the id is this
   // application's at the service whatever the build carries.
   startInTestMode();
-  EXPECT_EQ(bridges::orvs::ORVSInitiator::appId, 92);
-  EXPECT_EQ(bridges::orvs::ORVSInitiator::secret, "");
+  EXPECT_EQ(bridges::orvs::ORVSInitiator::appId(), 92);
+  EXPECT_TRUE(app().launcherContext().gameServiceSecret.empty());
 }
 
 namespace {
