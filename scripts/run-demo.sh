@@ -27,7 +27,7 @@ trap cleanup EXIT
 echo "demo: content in $WORK"
 rm -rf "$WORK/assets" "$WORK/content" "$WORK/storage" "$WORK/cache" "$WORK/shots"
 python3 examples/demo-content/make_assets.py "$WORK/assets" >/dev/null
-"$BIN/vornpack" --assets "$WORK/assets" --out "$WORK/content" --version demo-1 >/dev/null
+"$BIN/vornpack" --assets "$WORK/assets" --out "$WORK/content" --label demo-1 >/dev/null
 
 "$BIN/vornzone-devserver" --content "$WORK/content" --port 0 --request-log "$WORK/requests.jsonl" \
   --fault "drip:${VORN_DEMO_RATE:-8000000}" > "$WORK/server.out" 2>&1 &

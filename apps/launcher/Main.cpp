@@ -159,8 +159,10 @@ int run(const LauncherOptions& o) {
 
     status = rt->run();
     if (status != LauncherOptions::kOk && !rt->finishReason().empty()) say(rt->finishReason());
-    if (runner && !runner->done() && runner->position() < runner->size() && status == LauncherOptions::kOk &&
-        rt->finishReason().empty())
+    // Where a script was when something else ended the run (a time-out,
+    // --exit-when, the window); a step that ended it names itself.
+    const bool stepEndedIt = rt->finishReason().rfind("script ", 0) == 0;
+    if (runner && !runner->done() && runner->position() < runner->size() && !stepEndedIt)
       say("the run ended at script step " + std::to_string(runner->position() + 1) + " of " +
           std::to_string(runner->size()));
   }
@@ -174,12 +176,14 @@ int main(int argc, char** argv) {
   try {
     options = LauncherOptions::parse(std::vector<std::string>(argv + 1, argv + argc));
   } catch (const launcher::UsageError& e) {
-    say(e.what());
-    std::fprintf(stderr, "Try 'vornzone --help'.\n");
-    return LauncherOptions::kUsage;
+    return cli::reportUsage("vornzone", e.what());
   }
   if (options.help) {
     std::fputs(LauncherOptions::usage().c_str(), stdout);
+    return LauncherOptions::kOk;
+  }
+  if (options.version) {
+    std::printf("vornzone %s\n", cli::kVersion);
     return LauncherOptions::kOk;
   }
   return run(options);

@@ -182,8 +182,8 @@ PackResult pack(const PackOptions& options) {
   if (options.assets.empty() || options.out.empty()) throw PackError("--assets and --out are both needed");
   if (!platform::FileSystem::isSafeRelativeName(options.serverFolder))
     throw PackError("--server-path must be a relative folder name such as vorn");
-  if (!options.version.empty() && !isValidVersionLabel(options.version))
-    throw PackError("--version may hold only letters, digits, '.', '_' and '-'");
+  if (!options.label.empty() && !isValidVersionLabel(options.label))
+    throw PackError("--label may hold only letters, digits, '.', '_' and '-'");
 
   std::error_code ec;
   if (!fs::is_directory(options.assets, ec)) throw PackError("no asset folder at " + options.assets.string());
@@ -237,12 +237,12 @@ PackResult pack(const PackOptions& options) {
 
   // The launcher keeps a level list for as long as its address, version
   // included, stays the same; a derived label therefore covers the lists too.
-  if (options.version.empty()) {
+  if (options.label.empty()) {
     std::string all = map;
     for (const auto& [level, text] : lists) all += text;
     result.version = "v" + sha256Hex(all).substr(0, 12);
   } else {
-    result.version = options.version;
+    result.version = options.label;
   }
 
   writeFile(result.folder, "rewriterMobile.js", map);

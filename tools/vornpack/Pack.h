@@ -34,7 +34,7 @@ class PackError : public std::runtime_error {
 struct PackOptions {
   std::filesystem::path assets;
   std::filesystem::path out;
-  std::string version;  // empty: derived from the map and the level lists
+  std::string label;  // the version label; empty: derived from the map and the level lists
   std::optional<std::filesystem::path> levels;
   std::string serverFolder = "vorn";
   bool clean = false;  // remove an existing server folder first

@@ -29,7 +29,7 @@ TEST(LauncherCli, BadArgumentsProfilesAndScriptsAreUsageErrors) {
     std::string message;
   };
   const std::vector<Case> cases = {
-      {{"--frobnicate"}, "unknown argument '--frobnicate'"},
+      {{"--frobnicate"}, "unknown option '--frobnicate'"},
       {{"--timeout", "soon"}, "--timeout needs a number of seconds"},
       {{"--profile", (dir / "bad-profile.json").string()}, "bad-profile.json: screen.dpi: must be a positive number"},
       {{"--profile", (dir / "missing.json").string()}, "missing.json: cannot read the device profile"},

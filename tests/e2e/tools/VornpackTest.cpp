@@ -58,7 +58,7 @@ class VornpackTest : public ::testing::Test {
 }  // namespace
 
 TEST_F(VornpackTest, WritesTheContentFolderTheServerServes) {
-  const Outcome r = vornpack({"--assets", assets(), "--out", (dir / "out").string(), "--version", "7.0-rc_1"});
+  const Outcome r = vornpack({"--assets", assets(), "--out", (dir / "out").string(), "--label", "7.0-rc_1"});
   ASSERT_EQ(r.status, 0) << r.out;
   const fs::path vorn = dir / "out/vorn";
   EXPECT_EQ(readFile(vorn / "version.xml"), "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<version>7.0-rc_1</version>\n");
@@ -149,7 +149,7 @@ TEST_F(VornpackTest, RefusesWhatWouldGoWrongAndLeavesTheOutputAsItWas) {
       {R"([1])", {"--clean"}, "one JSON object"},
       {R"({"4": [)", {"--clean"}, "not JSON"},
       {R"({})", {}, "is not empty; --clean replaces it"},
-      {R"({})", {"--version", "v1?x=1"}, "--version may hold only"},
+      {R"({})", {"--label", "v1?x=1"}, "--label may hold only"},
       {R"({})", {"--server-path", "../up"}, "--server-path must be"},
   };
   for (const auto& c : cases) {

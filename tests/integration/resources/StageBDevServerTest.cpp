@@ -88,7 +88,7 @@ class StageBDevServerTest : public ::testing::Test {
   void pack(const std::string& version) {
     std::string out;
     ASSERT_EQ(vorn::test::runVornpack({"--assets", (dir.path() / "assets").string(), "--out", content().string(),
-                                       "--version", version, "--levels", (dir.path() / "levels.json").string(),
+                                       "--label", version, "--levels", (dir.path() / "levels.json").string(),
                                        "--clean"},
                                       &out),
               0)

@@ -123,16 +123,20 @@ std::string readWhole(const std::string& path) {
 }
 
 int run(const std::vector<std::string>& argv) {
-  tool::ToolArgs args(argv);
-  std::string configPath = args.take("--config");
-  std::string storage = args.take("--storage");
-  std::string levelText = args.take("--level");
-  std::uint32_t streams = number(args.take("--streams", "1"), "--streams");
-  std::uint32_t tarTimeout = number(args.take("--tar-timeout", "60000"), "--tar-timeout");
-  std::string cache = args.take("--cache");
-  std::string logFile = args.take("--log");
-  bool verbose = args.takeFlag("--verbose");
-  if (!args.rest.empty()) throw std::invalid_argument("unknown argument " + args.rest.front());
+  std::string configPath, storage, levelText, streamsText = "1", tarTimeoutText = "60000", cache, logFile;
+  bool verbose = false;
+  cli::OptionParser()
+      .value("--config", configPath)
+      .value("--storage", storage)
+      .value("--level", levelText)
+      .value("--streams", streamsText)
+      .value("--tar-timeout", tarTimeoutText)
+      .value("--cache", cache)
+      .value("--log", logFile)
+      .flag("--verbose", verbose)
+      .parse(argv);
+  std::uint32_t streams = number(streamsText, "--streams");
+  std::uint32_t tarTimeout = number(tarTimeoutText, "--tar-timeout");
   if (configPath.empty()) throw std::invalid_argument("--config FILE is needed");
   if (storage.empty()) throw std::invalid_argument("--storage DIR is needed");
   if (streams == 0) throw std::invalid_argument("--streams needs at least 1");
