@@ -57,8 +57,33 @@ const char* kUsage =
     "any one character) and must select at least one asset. A list the file leaves\n"
     "out is empty.\n"
     "\n"
+    "Each asset that no device would ever get is named with a warning on stderr: one\n"
+    "that no resource list of the launcher names (lib/README), one the launcher takes\n"
+    "from its application package (opensans.swf), and one kept on the device that no\n"
+    "download set, preload list or level list names. The level lists name the\n"
+    "low-quality art by its normal-quality path (lib/graphics/gfx/low/world/a.arp as\n"
+    "lib/graphics/gfx/world/a.arp), the way the launcher looks it up; the levels file\n"
+    "may use either.\n"
+    "\n"
     "The output depends only on the input: packing the same tree twice gives the same\n"
     "bytes.\n";
+
+// A file name in a message, control characters escaped: a name is anything
+// the file system allows, a line break or a terminal's escape included.
+std::string printable(const std::string& name) {
+  static const char* hex = "0123456789abcdef";
+  std::string out;
+  for (unsigned char c : name) {
+    if (c < 0x20 || c == 0x7F) {
+      out += "\\x";
+      out += hex[c >> 4];
+      out += hex[c & 15];
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
 
 // Reads the command line into options; throws cli::UsageError.
 void readOptions(const std::vector<std::string>& args, vorn::vornpack::PackOptions& options, bool& help,
@@ -116,6 +141,13 @@ int main(int argc, char** argv) {
   try {
     const auto result = vorn::vornpack::pack(options);
     for (const auto& w : result.warnings) std::fprintf(stderr, "vornpack: %s\n", w.c_str());
+    // Said at packing time: an update would otherwise leave them out without
+    // a word, and "0 still missing" would look like success.
+    for (const auto& [name, why] : result.neverDelivered)
+      std::fprintf(stderr, "vornpack: warning: %s is never delivered: %s\n", printable(name).c_str(), why.c_str());
+    if (!result.neverDelivered.empty())
+      std::fprintf(stderr, "vornpack: warning: %zu of %zu assets never reach a device\n", result.neverDelivered.size(),
+                   result.assets.size());
     std::uint64_t bytes = 0;
     for (const auto& asset : result.assets) bytes += asset.size;
     std::printf("vornpack: %zu assets, %llu bytes, version %s, in %s\n", result.assets.size(),

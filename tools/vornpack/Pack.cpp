@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <set>
 
+#include "Delivery.h"
 #include "LevelsFile.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/values/Json.h"
@@ -163,7 +164,8 @@ std::string resourceMapText(const std::vector<PackedAsset>& assets) {
   return out;
 }
 
-std::string levelListText(const std::vector<std::string>& names) {
+std::string levelListText(const std::vector<std::string>& assets) {
+  const std::vector<std::string> names = levelListNames(assets);
   std::string out = "{";
   for (std::size_t i = 0; i < names.size(); ++i) {
     out += i ? ",\n" : "\n";
@@ -234,6 +236,14 @@ PackResult pack(const PackOptions& options) {
   const std::string map = resourceMapText(result.assets);
   std::map<int, std::string> lists;
   for (const auto& [level, selected] : result.levels) lists[level] = levelListText(selected);
+
+  std::map<int, std::vector<std::string>> written;
+  for (const auto& [level, selected] : result.levels) written[level] = levelListNames(selected);
+  const DeliveryCheck delivery;
+  for (const auto& name : names) {
+    const Delivery d = delivery.of(name, written);
+    if (const char* why = neverDeliveredReason(d); *why) result.neverDelivered.emplace_back(name, why);
+  }
 
   // The launcher keeps a level list for as long as its address, version
   // included, stays the same; a derived label therefore covers the lists too.
