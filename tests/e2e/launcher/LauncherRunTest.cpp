@@ -294,4 +294,17 @@ TEST_F(LauncherRun, TheWindowOpensOnAnXServer) {
                                     {"SDL_VIDEODRIVER", std::nullopt}});
   EXPECT_EQ(headless.status, 0) << headless.stderrText;
   EXPECT_NE(headless.stderrText.find("no window (no display"), std::string::npos) << headless.stderrText;
+
+  // A DISPLAY that names no server is no display either: the launcher says
+  // so and runs headless instead of claiming a window.
+  const std::string nobody = test::unreachableDisplay();
+  auto unreachable = e2e::runLauncher(dir.path(), a, 30,
+                                      {{"DISPLAY", nobody}, {"WAYLAND_DISPLAY", std::nullopt},
+                                       {"SDL_VIDEODRIVER", std::nullopt}});
+  EXPECT_EQ(unreachable.status, 0) << unreachable.stderrText;
+  EXPECT_NE(unreachable.stderrText.find("no window (the display " + nobody + " cannot be reached"),
+            std::string::npos)
+      << unreachable.stderrText;
+  EXPECT_NE(unreachable.stderrText.find("running headless"), std::string::npos);
+  EXPECT_TRUE(fs::exists(dir / "shots" / "window.png"));
 }
