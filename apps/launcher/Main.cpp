@@ -38,12 +38,16 @@ std::shared_ptr<platform::DisplayObject> createEntry() {
 
 void say(const std::string& text) { std::fprintf(stderr, "vornzone: %s\n", text.c_str()); }
 
-// The packaged application folder the build assembles beside bin/.
+// The packaged application folder: the one the build assembles beside bin/,
+// else the installed one (<prefix>/share/vornzone/app).
 fs::path defaultAppDir() {
   std::error_code ec;
   fs::path exe = fs::read_symlink("/proc/self/exe", ec);
   if (ec) return fs::current_path() / "app";
-  return exe.parent_path().parent_path() / "app";
+  const fs::path built = exe.parent_path().parent_path() / "app";
+  const fs::path installed = (exe.parent_path() / cli::kAppDirFromBin).lexically_normal();
+  if (!fs::is_directory(built, ec) && fs::is_directory(installed, ec)) return installed;
+  return built;
 }
 
 int run(const LauncherOptions& o) {
@@ -81,7 +85,7 @@ int run(const LauncherOptions& o) {
   } else {
     ro.appDir = defaultAppDir();
     if (!fs::is_directory(ro.appDir)) {
-      say("no application folder at " + ro.appDir.string() + " (build the vornzone_app target or give --app-dir)");
+      say("no application folder at " + ro.appDir.string() + " (build the vornzone_app target, install, or give --app-dir)");
       return LauncherOptions::kFailure;
     }
   }

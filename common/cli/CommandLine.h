@@ -37,6 +37,9 @@ inline constexpr int kUsageStatus = 64;
 
 // The version of every executable, from the build's one project version.
 inline constexpr const char* kVersion = VORN_VERSION;
+// Where an installed executable finds the packaged application folder,
+// relative to its own folder ("../share/vornzone/app").
+inline constexpr const char* kAppDirFromBin = VORN_APP_DIR_FROM_BIN;
 
 class UsageError : public std::runtime_error {
  public:

@@ -45,13 +45,18 @@ class SampleSource : public core::ProgressSource {
   platform::EventDispatcher dispatcher_;
 };
 
-// The library folder next to the tool's own folder (build/<preset>/lib).
+// The library folder next to the tool's own folder (build/<preset>/lib),
+// else the installed application folder, which holds the module.
 std::string defaultFontModule() {
   char buf[PATH_MAX];
   ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
   if (n <= 0) return "opensans.swf";
   buf[n] = '\0';
-  return (std::filesystem::path(buf).parent_path().parent_path() / "lib" / "opensans.swf").string();
+  const std::filesystem::path bin = std::filesystem::path(buf).parent_path();
+  const std::filesystem::path built = bin.parent_path() / "lib" / "opensans.swf";
+  const std::filesystem::path installed = (bin / cli::kAppDirFromBin / "opensans.swf").lexically_normal();
+  std::error_code ec;
+  return (!std::filesystem::exists(built, ec) && std::filesystem::exists(installed, ec) ? installed : built).string();
 }
 
 int run(const std::vector<std::string>& argv) {
@@ -133,7 +138,8 @@ tool::ToolCommandRegistrar reg(
      "reports rising in steps of 1 % to P (default 0.45), split into --segments\n"
      "parts (default 5, as on the launcher's update bar), and writes it as PNG.\n"
      "The text is drawn with the font module (default: opensans.swf in the\n"
-     "library folder next to the tool's folder).",
+     "library folder next to the tool's folder, or in the installed application\n"
+     "folder).",
      run});
 
 }  // namespace
