@@ -43,7 +43,7 @@ LevelsSpec parseLevelsFile(std::string_view text) {
   try {
     doc = platform::parseJson(text);
   } catch (const platform::JsonError& e) {
-    throw LevelsFileError(std::string("the levels file is not JSON: ") + e.what());
+    throw LevelsFileError(std::string("the levels file is ") + e.what());
   }
   if (!doc.is_object()) throw LevelsFileError("the levels file must hold one JSON object");
   LevelsSpec selection;

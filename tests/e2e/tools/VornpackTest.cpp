@@ -148,7 +148,7 @@ TEST_F(VornpackTest, RefusesWhatWouldGoWrongAndLeavesTheOutputAsItWas) {
       {R"({"4": "lib"})", {"--clean"}, "must be an array"},
       {R"({"4": [""]})", {"--clean"}, "empty text"},
       {R"([1])", {"--clean"}, "one JSON object"},
-      {R"({"4": [)", {"--clean"}, "not JSON"},
+      {R"({"4": [)", {"--clean"}, "the levels file is not valid JSON: unexpected end of input"},
       {R"({})", {}, "is not empty; --clean replaces it"},
       {R"({})", {"--label", "v1?x=1"}, "--label may hold only"},
       {R"({})", {"--server-path", "../up"}, "--server-path must be"},

@@ -125,7 +125,7 @@ int run(const std::vector<std::string>& argv) {
     try {
       downloaded = vorn::platform::parseJson(readText(downloadedFile, "downloaded registry"));
     } catch (const vorn::platform::JsonError& e) {
-      throw std::runtime_error(std::string("the downloaded registry is not JSON: ") + e.what());
+      throw std::runtime_error(std::string("the downloaded registry is ") + e.what());
     }
     if (!downloaded.is_object())
       throw std::runtime_error("the downloaded registry must be one JSON object of name -> {\"name\": stored name}");

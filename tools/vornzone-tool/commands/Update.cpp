@@ -160,10 +160,12 @@ struct WriteFailures {
   WriteFailures& operator=(const WriteFailures&) = delete;
 };
 
-std::string readWhole(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot read " + path);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+std::string readConfiguration(const std::string& path) {
+  try {
+    return platform::FileSystem::readFile(path);
+  } catch (const std::exception& e) {
+    throw std::runtime_error("cannot read the configuration: " + std::string(e.what()));
+  }
 }
 
 int run(const std::vector<std::string>& argv) {
@@ -191,6 +193,25 @@ int run(const std::vector<std::string>& argv) {
     platform::DebugConsole::setStderrEnabled(false);
   }
 
+  platform::FileSystem::setStorageRoot(storage);
+  // The launcher's cache directory holds an older layout it cleans up; a
+  // tool run must not touch the user's own cache.
+  platform::FileSystem::setCacheDirectory(cache.empty() ? std::filesystem::path(storage) / ".cache"
+                                                        : std::filesystem::path(cache));
+
+  auto context = std::make_shared<core::PreloadContext>();
+  std::shared_ptr<pugi::xml_document> config;
+  try {
+    config = platform::parseXml(readConfiguration(configPath));
+  } catch (const platform::XmlError& e) {
+    throw std::runtime_error("the configuration " + configPath + " is not usable: " + e.what());
+  }
+  context->parseXML(*config);
+  if (!context->domain()) {
+    std::fprintf(stderr, "vornzone-tool update: %s gives no usable domain\n", configPath.c_str());
+    return 1;
+  }
+
   // A storage root that cannot be written (read-only, full, not a folder)
   // would fail every file one by one, behind a message about the map.
   if (std::string why = unwritable(storage); !why.empty()) {
@@ -199,20 +220,6 @@ int run(const std::vector<std::string>& argv) {
     return 1;
   }
   WriteFailures writeFailures;
-
-  platform::FileSystem::setStorageRoot(storage);
-  // The launcher's cache directory holds an older layout it cleans up; a
-  // tool run must not touch the user's own cache.
-  platform::FileSystem::setCacheDirectory(cache.empty() ? std::filesystem::path(storage) / ".cache"
-                                                        : std::filesystem::path(cache));
-
-  auto context = std::make_shared<core::PreloadContext>();
-  auto config = platform::parseXml(readWhole(configPath));
-  context->parseXML(*config);
-  if (!context->domain()) {
-    std::fprintf(stderr, "vornzone-tool update: %s gives no usable domain\n", configPath.c_str());
-    return 1;
-  }
   std::uint32_t level = 0;
   if (!levelText.empty()) {
     level = number(levelText, "--level");
