@@ -21,6 +21,8 @@ namespace {
 
 using Protocol = WebViewProtocol;
 
+constexpr std::int64_t kEofGraceMs = 1000;
+
 void logLine(const std::string& text) { DebugConsole::write("HelperWebViewHost: " + text); }
 
 class HelperEngine;
@@ -48,6 +50,7 @@ struct HelperWebViewHost::Helper {
   std::vector<char> readBuffer = std::vector<char>(64 * 1024);
   Loop::TimerId startTimer = 0;
   Loop::TimerId killTimer = 0;
+  Loop::TimerId eofTimer = 0;
   Rectangle viewPort;
   bool visible = false;
   bool placed = false;
@@ -57,6 +60,7 @@ struct HelperWebViewHost::Helper {
   ~Helper() {
     if (startTimer) loop.cancelTimer(startTimer);
     if (killTimer) loop.cancelTimer(killTimer);
+    if (eofTimer) loop.cancelTimer(eofTimer);
   }
 
   void start();
@@ -212,11 +216,18 @@ void HelperWebViewHost::Helper::start() {
         if (n > 0) {
           self->onData(buf->base, static_cast<std::size_t>(n));
         } else if (n < 0) {
-          if (!self->closing && !self->exited) {
-            self->fail("the web view helper closed its channel");
-            self->kill(SIGKILL);
-          }
           self->closeChannel();
+          // A helper that ends closes its channel just before the exit
+          // notice comes, which says more; one that stays after closing it
+          // is of no use.
+          if (!self->closing && !self->exited && !self->eofTimer) {
+            self->eofTimer = self->loop.scheduleTimer(kEofGraceMs, [self] {
+              self->eofTimer = 0;
+              if (self->exited) return;
+              self->fail("the web view helper closed its channel");
+              self->kill(SIGKILL);
+            });
+          }
         }
       });
   std::int64_t timeout = host->options_.startTimeoutMs;

@@ -85,7 +85,7 @@ std::string formPage(const SignInState& state, const std::string& login, const s
                      "\">"
                      "<label for=\"password\">Пароль</label>"
                      "<input id=\"password\" name=\"password\" type=\"password\" autocomplete=\"current-password\">"
-                     "<button id=\"submit\" type=\"submit\">Войти</button>"
+                     "<button id=\"signin-button\" type=\"submit\">Войти</button>"
                      "<p class=\"error\" id=\"error\">" +
                      escapeHtml(error) + "</p>";
   if (autoSubmit)
