@@ -71,7 +71,7 @@ BrowserWindow::BrowserWindow(BrowserOptions options, Channel& channel) : options
   g_object_unref(settings);
 
   window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-  gtk_window_set_title(GTK_WINDOW(window_), "VornZone");
+  gtk_window_set_title(GTK_WINDOW(window_), "VornZone web view");
   gtk_window_set_decorated(GTK_WINDOW(window_), FALSE);
   gtk_window_set_skip_taskbar_hint(GTK_WINDOW(window_), TRUE);
   gtk_window_set_skip_pager_hint(GTK_WINDOW(window_), TRUE);

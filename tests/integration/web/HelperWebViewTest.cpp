@@ -335,6 +335,70 @@ TEST_F(HelperWebView, AHelperThatDiesIsReported) {
   EXPECT_EQ(host->runningHelpers(), 0u);
 }
 
+// Windowed: the helper's window sits over the launcher's at the viewport.
+TEST(DesktopRuntimeWebView, TheViewSitsOverTheLaunchersWindowAtTheViewport) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "SDL's X11 libraries keep allocations that LeakSanitizer reports";
+#endif
+  std::string xvfb = vorn::test::findXvfb();
+  if (xvfb.empty() || access(helperPath().c_str(), X_OK) != 0 || access("/usr/bin/xwininfo", X_OK) != 0)
+    GTEST_SKIP() << "no Xvfb, xwininfo or vornzone-webview";
+  vorn::test::PrivateXvfb x;
+  ASSERT_TRUE(x.start(xvfb));
+  const char* old = std::getenv("DISPLAY");
+  std::string saved = old ? old : "";
+  setenv("DISPLAY", x.display().c_str(), 1);
+  setenv("SDL_VIDEODRIVER", "x11", 1);
+  if (!std::getenv("VORN_TEST_VERBOSE")) DebugConsole::setStderrEnabled(false);
+
+  TempDir dir;
+  vorn::test::writeFile(dir / "accounts.json", kAccounts);
+  BundleDevServer server((dir / "content").string(), {}, dir.str(), {"--accounts", (dir / "accounts.json").string()});
+  std::string geometry, launcher;
+  {
+    desktop::DesktopRuntimeOptions o;
+    o.display = desktop::DesktopRuntimeOptions::Display::Window;
+    o.storageDir = dir / "storage";
+    o.cacheDir = dir / "cache";
+    o.handleSignals = false;
+    o.webViewHelper = helperPath();
+    desktop::DeviceProfile profile;
+    profile.screenWidth = 640;
+    profile.screenHeight = 480;
+    o.profile = profile;
+    desktop::DesktopRuntime runtime(o);
+    ASSERT_TRUE(runtime.windowed());
+    auto view = WebView::create();
+    view->setStage(runtime.stage().get());
+    view->setViewPort({100, 50, 400, 300});
+    view->addEventListener(Event::COMPLETE, [&](Event&) { runtime.finish(0); });
+    view->loadURL(server.origin() + "/mobile/index.html");
+    runtime.setTimeout(20000);
+    ASSERT_EQ(runtime.run(), 0) << runtime.finishReason();
+    auto r = vorn::test::runShell("xwininfo -display " + x.display() + " -name 'VornZone web view'");
+    geometry = r.out;
+    launcher = vorn::test::runShell("xwininfo -display " + x.display() + " -name VornZone").out;
+  }
+  auto field = [](const std::string& info, const std::string& name) {
+    auto at = info.find(name);
+    return at == std::string::npos ? -1 : std::atoi(info.c_str() + at + name.size());
+  };
+  int lx = field(launcher, "Absolute upper-left X:"), ly = field(launcher, "Absolute upper-left Y:");
+  ASSERT_GE(lx, 0) << launcher;
+  EXPECT_EQ(field(geometry, "Absolute upper-left X:"), lx + 100) << geometry << launcher;
+  EXPECT_EQ(field(geometry, "Absolute upper-left Y:"), ly + 50) << geometry << launcher;
+  EXPECT_EQ(field(geometry, "Width:"), 400) << geometry;
+  EXPECT_EQ(field(geometry, "Height:"), 300) << geometry;
+  EXPECT_NE(geometry.find("IsViewable"), std::string::npos) << geometry;
+
+  DebugConsole::setStderrEnabled(true);
+  unsetenv("SDL_VIDEODRIVER");
+  if (old)
+    setenv("DISPLAY", saved.c_str(), 1);
+  else
+    unsetenv("DISPLAY");
+}
+
 TEST(DesktopRuntimeWebView, TheRuntimeInstallsTheHelperHost) {
   vorn::test::ConsoleCapture console;
   if (!std::getenv("VORN_TEST_VERBOSE")) DebugConsole::setStderrEnabled(false);
