@@ -32,3 +32,5 @@ endif()
 # character database.
 pkg_check_modules(WEBKITGTK REQUIRED IMPORTED_TARGET webkit2gtk-4.1 gtk+-3.0)
 pkg_check_modules(SQLITE REQUIRED IMPORTED_TARGET sqlite3)
+# Tests press keys in the web view helper's window through XTEST.
+pkg_check_modules(XTEST REQUIRED IMPORTED_TARGET x11 xtst)

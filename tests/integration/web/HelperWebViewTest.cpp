@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/app/KeyboardEvent.h"
 #include "platform/desktop/DesktopRuntime.h"
 #include "platform/desktop/HelperWebViewHost.h"
 #include "platform/desktop/UvLoop.h"
@@ -28,6 +29,7 @@
 #include "support/BundleDevServer.h"
 #include "support/PrivateXvfb.h"
 #include "support/TestSupport.h"
+#include "integration/web/XKeyPress.h"
 
 namespace fs = std::filesystem;
 using namespace vorn::platform;
@@ -393,6 +395,41 @@ TEST(DesktopRuntimeWebView, TheViewSitsOverTheLaunchersWindowAtTheViewport) {
 
   DebugConsole::setStderrEnabled(true);
   unsetenv("SDL_VIDEODRIVER");
+  if (old)
+    setenv("DISPLAY", saved.c_str(), 1);
+  else
+    unsetenv("DISPLAY");
+}
+
+// Device keys pressed while the page has the keyboard come back to the
+// launcher; other keys stay with the page.
+TEST_F(HelperWebView, DeviceKeysPressedInThePageReachTheLauncher) {
+  std::string xvfb = vorn::test::findXvfb();
+  if (xvfb.empty() || access(helperPath().c_str(), X_OK) != 0) GTEST_SKIP() << "no Xvfb or no vornzone-webview";
+  vorn::test::PrivateXvfb x;
+  ASSERT_TRUE(x.start(xvfb));
+  const char* old = std::getenv("DISPLAY");
+  std::string saved = old ? old : "";
+  setenv("DISPLAY", x.display().c_str(), 1);
+
+  HelperWebViewHost::Options o;
+  o.headless = false;
+  makeHost(o);
+  std::vector<std::uint32_t> keys;
+  host->setDeviceKeyHandler([&](std::uint32_t code) { keys.push_back(code); });
+  startServer();
+  Journal j;
+  auto view = openView(j);
+  const std::string page = server->origin() + "/mobile/index.html";
+  view->loadURL(page);
+  ASSERT_TRUE(runUntil([&] { return j.has("complete " + page); })) << j.text();
+
+  ASSERT_TRUE(vorn::test::pressKeysInWindow(x.display(), "VornZone web view", {"a", "Escape", "F1", "F3"}));
+  std::vector<std::uint32_t> expected = {KeyboardEvent::BACK, KeyboardEvent::MENU, KeyboardEvent::SEARCH};
+  EXPECT_TRUE(runUntil([&] { return keys.size() >= 3; }, 5000));
+  EXPECT_EQ(keys, expected);
+  view->dispose();
+  runUntil([&] { return host->runningHelpers() == 0; }, 5000);
   if (old)
     setenv("DISPLAY", saved.c_str(), 1);
   else
