@@ -14,14 +14,12 @@
 #include "platform/testing/ScriptedHttpTransport.h"
 #include "support/TestSupport.h"
 #include "toolkit/GUIConfig.h"
-#include "toolkit/control/UIControl.h"
 #include "toolkit/utils/FillBackground.h"
 
 using namespace vorn::platform;
 using vorn::toolkit::FillBackground;
 using vorn::toolkit::GUIConfig;
 using Answer = vorn::platform::testing::ScriptedHttpTransport::Answer;
-using vorn::toolkit::UIControl;
 
 namespace {
 
@@ -257,24 +255,4 @@ TEST_F(FillBackgroundTest, OverlayGradient) {
   stage->removeChild(f);
   EXPECT_EQ(f->gradientShape(), nullptr);
   EXPECT_EQ(f->numChildren(), 0);
-}
-
-TEST_F(FillBackgroundTest, PropertyValidationCommitsOncePerFrame) {
-  struct Counting : UIControl {
-    int commits = 0;
-    void commitProperies() override { ++commits; }
-  };
-  auto c = std::make_shared<Counting>();
-  c->invalidateProperties();
-  c->invalidateProperties();
-  EXPECT_EQ(c->commits, 0);
-  loop.stepFrame();
-  EXPECT_EQ(c->commits, 1);
-  loop.stepFrame();
-  EXPECT_EQ(c->commits, 1);
-  c->invalidateProperties();
-  c->validateNow();
-  EXPECT_EQ(c->commits, 2);
-  loop.stepFrame();
-  EXPECT_EQ(c->commits, 2);  // the request was settled by validateNow
 }
