@@ -14,6 +14,7 @@
 #include "startup/BuildSettings.h"
 #include "startup/MarketConfig.h"
 #include "core/Tracer.h"
+#include "toolkit/GUIConfig.h"
 #include "toolkit/ScaleSettings.h"
 #include "toolkit/controls/PreloaderImages.h"
 #include "toolkit/controls/PreloaderProgressBar.h"
@@ -40,16 +41,20 @@ VornMobileAppAndroid::VornMobileAppAndroid() {
     resourcePath = ScaleSettings::resourcePath();
   else
     core::Tracer::add("VornMobileAppAndroid: the screen scale is not known yet; the resource lists take the 75 % backgrounds");
-  resources::URLRewriter::CONFIG = std::make_shared<resources::ResourceConfigAndroid>(resources::ResourceConfigAndroid::Sources{
+  auto& settings = *_launcherContext;
+  settings.resourceLists = std::make_shared<resources::ResourceConfigAndroid>(resources::ResourceConfigAndroid::Sources{
       [](const std::string& key) { return locale::Locale::getString(key); }, ScaleSettings::lowPath(), resourcePath});
-  resources::StreamTarParser::checkRecursive = false;
+  settings.tarCheckRecursive = false;
   _downloadStreemCount = 1;
-  using bridges::orvs::ORVSInitiator;
+  settings.downloadStreams = _downloadStreemCount;
+  settings.lowQuality = ScaleSettings::low();
+  settings.useCacheDirectory = toolkit::GUIConfig::useCacheDirectory;
+  settings.iOS = toolkit::GUIConfig::isIOS;
   // The id is no secret and belongs to this application: a build may name
   // another one, but none leaves the service with no id at all.
-  ORVSInitiator::appId = startup::BuildSettings::orvsAppId().value_or(GAME_SERVICE_APP_ID);
+  settings.gameServiceId = startup::BuildSettings::orvsAppId().value_or(GAME_SERVICE_APP_ID);
   if (auto secret = startup::BuildSettings::orvsSecret())
-    ORVSInitiator::secret = *secret;
+    settings.gameServiceSecret = core::Secret(*secret);
   else
     core::Tracer::add("VornMobileAppAndroid: the build settings give no orvsSecret");
 }
@@ -96,8 +101,7 @@ std::shared_ptr<void> VornMobileAppAndroid::createRateController() {
 
 namespace vorn::app {
 
-std::shared_ptr<platform::DisplayObject> VornMobileAppAndroid::createProgressBar(const ProgressBarSettings& settings,
-                                                                                std::shared_ptr<core::ProgressSource> source) {
+std::shared_ptr<platform::DisplayObject> VornMobileAppAndroid::createProgressBar(const ProgressBarSettings& settings) {
   std::vector<toolkit::PictureFactory> images;
   if (settings.pictures == ProgressBarSettings::Pictures::All)
     images = toolkit::PreloaderImages::images();
@@ -110,12 +114,12 @@ std::shared_ptr<platform::DisplayObject> VornMobileAppAndroid::createProgressBar
       std::move(images), std::move(texts), static_cast<std::uint32_t>(settings.pictureIntervalMs),
       static_cast<std::uint32_t>(settings.textIntervalMs),
       static_cast<std::uint32_t>(settings.progressDelimeter < 1 ? 1 : settings.progressDelimeter));
-  bar->setProgressDispatcher(std::move(source));
   return bar;
 }
 
-void VornMobileAppAndroid::releaseProgressBar(const std::shared_ptr<platform::DisplayObject>& bar) {
-  if (auto b = std::dynamic_pointer_cast<toolkit::PreloaderProgressBar>(bar)) b->setProgressDispatcher(nullptr);
+void VornMobileAppAndroid::setProgressSource(const std::shared_ptr<platform::DisplayObject>& bar,
+                                             std::shared_ptr<core::ProgressSource> source) {
+  if (auto b = std::dynamic_pointer_cast<toolkit::PreloaderProgressBar>(bar)) b->setProgressDispatcher(std::move(source));
 }
 
 

@@ -24,7 +24,7 @@ struct LauncherContext {
 
   // Device class, read from the screen scale and the device flags when the
   // context is built.
-  bool lowQuality = false;         // low-resolution art ("gfx/low")
+  bool lowQuality = true;          // low-detail art ("gfx/low"), the screen scale's only kind
   bool useCacheDirectory = false;  // downloads below the cache directory
   bool iOS = false;                // no move of stored files into the cache
 

@@ -9,6 +9,11 @@
 
 namespace vorn::core {
 
+const LauncherContext& PreloadContext::settings() const {
+  static const LauncherContext defaults;
+  return launcher ? *launcher : defaults;
+}
+
 namespace {
 
 std::string trimmed(std::string_view text) {

@@ -11,6 +11,7 @@
 
 #include <pugixml.hpp>
 
+#include "core/LauncherContext.h"
 #include "platform/values/Url.h"
 
 namespace vorn::resources {
@@ -42,6 +43,10 @@ class PreloadContext {
   std::optional<std::string> serverPath() const;   // domain + serverPath
   bool isTest() const { return _isTest; }
   const std::string& googleId() const { return _googleId; }
+
+  // The launcher's settings; a record made without them reads the defaults.
+  std::shared_ptr<const LauncherContext> launcher;
+  const LauncherContext& settings() const;
 
   // Set by the resource-map stage.
   std::shared_ptr<resources::URLRewriter> urlRewriter;

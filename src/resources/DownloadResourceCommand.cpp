@@ -5,7 +5,6 @@
 #include "platform/loop/Loop.h"
 #include "resources/CompressedURLLoader.h"
 #include "core/Tracer.h"
-#include "toolkit/GUIConfig.h"
 
 namespace vorn::resources {
 
@@ -20,8 +19,8 @@ std::shared_ptr<DownloadResourceCommand> DownloadResourceCommand::create(std::st
 DownloadResourceCommand::DownloadResourceCommand(std::string path, std::string serverPath, std::int32_t size)
     : path_(std::move(path)), serverPath_(std::move(serverPath)), size_(size) {}
 
-std::filesystem::path DownloadResourceCommand::storageRoot() {
-  return toolkit::GUIConfig::useCacheDirectory ? FileSystem::cacheDirectory() : FileSystem::storageRoot();
+std::filesystem::path DownloadResourceCommand::storageRoot(bool useCacheDirectory) {
+  return useCacheDirectory ? FileSystem::cacheDirectory() : FileSystem::storageRoot();
 }
 
 std::string DownloadResourceCommand::requestUrl() const {
@@ -35,7 +34,7 @@ void DownloadResourceCommand::execute() {
   markRunning();
   // The path is a stored name from the resource map, which comes from
   // outside: it is checked before a byte is requested.
-  auto target = FileSystem::tryResolveBelow(storageRoot(), path_);
+  auto target = FileSystem::tryResolveBelow(storageRoot(useCacheDirectory), path_);
   if (!target) {
     core::Tracer::add("DownloadResourceCommand.execute: refused the unsafe path", path_);
     notifyFail("DownloadResourceCommand unsafe path \"" + path_ + "\": not a name below the storage root");
@@ -44,10 +43,10 @@ void DownloadResourceCommand::execute() {
   target_ = *target;
   if (!loader_) loader_ = gz ? std::make_shared<CompressedURLLoader>() : std::make_shared<platform::URLLoader>();
   loader_->dataFormat = platform::URLLoader::DataFormat::Binary;
-  completeHandle_ = loader_->listen(platform::Event::COMPLETE, [this](platform::Event&) { completeHandler(); });
-  ioErrorHandle_ = loader_->listen<platform::ErrorEvent>(
+  loaderListeners_.listen(*loader_, platform::Event::COMPLETE, [this](platform::Event&) { completeHandler(); });
+  loaderListeners_.listen<platform::ErrorEvent>(*loader_,
       platform::ErrorEvent::IO_ERROR, [this](platform::ErrorEvent& e) { errorHandler(e); });
-  securityErrorHandle_ = loader_->listen<platform::ErrorEvent>(
+  loaderListeners_.listen<platform::ErrorEvent>(*loader_,
       platform::ErrorEvent::SECURITY_ERROR, [this](platform::ErrorEvent& e) { errorHandler(e); });
   try {
     loader_->load(platform::URLRequest(requestUrl()));
@@ -58,9 +57,7 @@ void DownloadResourceCommand::execute() {
 }
 
 void DownloadResourceCommand::finish() {
-  completeHandle_.reset();
-  ioErrorHandle_.reset();
-  securityErrorHandle_.reset();
+  loaderListeners_.reset();
   // The loader may be the one dispatching this very notice; it goes on a
   // later turn.
   if (loader_) {

@@ -1,8 +1,8 @@
 #pragma once
 // Downloads one file from the server into the storage root under its path:
 // server path + path (+ ".gz" with gz, then "?time=" and the calendar time in
-// milliseconds with uncache). The storage root is the cache directory when
-// GUIConfig::useCacheDirectory is set, otherwise the application storage.
+// milliseconds with uncache). The storage root is the cache directory with
+// useCacheDirectory, otherwise the application storage.
 //
 // The path is checked before anything is requested: a path that would leave
 // the storage root (an absolute name, "..", a backslash, a control
@@ -19,6 +19,7 @@
 #include <string>
 
 #include "platform/commands/AsyncCommand.h"
+#include "platform/events/ListenerGroup.h"
 #include "platform/events/EventDispatcher.h"
 #include "platform/net/URLLoader.h"
 
@@ -36,6 +37,7 @@ class DownloadResourceCommand : public platform::AsyncCommand {
   std::string name;      // free for the caller: the logical name the download serves
   bool gz = false;       // fetch the gzip variant and unpack it
   bool uncache = false;  // add a cache-busting query
+  bool useCacheDirectory = false;  // below the cache directory, not the storage root
 
   const std::string& path() const { return path_; }
   const std::string& serverPath() const { return serverPath_; }
@@ -46,8 +48,8 @@ class DownloadResourceCommand : public platform::AsyncCommand {
   void setLoader(std::shared_ptr<platform::URLLoader> loader) { loader_ = std::move(loader); }
   // The address execute() loads (a fresh time with uncache on every call).
   std::string requestUrl() const;
-  // The storage root the file goes below, as execute() would choose it now.
-  static std::filesystem::path storageRoot();
+  // The storage root the file goes below.
+  static std::filesystem::path storageRoot(bool useCacheDirectory);
 
   void execute() override;
 
@@ -64,9 +66,8 @@ class DownloadResourceCommand : public platform::AsyncCommand {
   std::int32_t size_ = 0;
   std::shared_ptr<platform::URLLoader> loader_;
   std::filesystem::path target_;
-  platform::ListenerHandle completeHandle_;
-  platform::ListenerHandle ioErrorHandle_;
-  platform::ListenerHandle securityErrorHandle_;
+  // The loader's completion and errors, dropped together.
+  platform::ListenerGroup loaderListeners_;
 };
 
 }  // namespace vorn::resources

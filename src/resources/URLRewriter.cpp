@@ -8,7 +8,6 @@
 #include "resources/DownloadResourceCommand.h"
 #include "resources/PatternMatcher.h"
 #include "core/Tracer.h"
-#include "toolkit/GUIConfig.h"
 
 namespace vorn::resources {
 
@@ -20,11 +19,6 @@ constexpr const char* kRegistryKey = "downloaded";
 // this only their number.
 constexpr std::size_t kUnsafeNamesLogged = 8;
 
-std::optional<std::string>& fixedStoragePath() {
-  static std::optional<std::string> path;
-  return path;
-}
-
 const std::shared_ptr<const ResourceTable>& emptyTable() {
   static const std::shared_ptr<const ResourceTable> table = std::make_shared<const ResourceTable>();
   return table;
@@ -32,35 +26,31 @@ const std::shared_ptr<const ResourceTable>& emptyTable() {
 
 }  // namespace
 
-std::string URLRewriter::storagePathNow() {
-  return toolkit::GUIConfig::useCacheDirectory ? "app-cache:/" : "app-storage:/";
+std::string URLRewriter::STORAGE_PATH(const core::LauncherContext& settings) {
+  return settings.useCacheDirectory ? "app-cache:/" : "app-storage:/";
 }
-
-const std::string& URLRewriter::STORAGE_PATH() {
-  auto& path = fixedStoragePath();
-  if (!path) path = storagePathNow();
-  return *path;
-}
-
-void URLRewriter::resetStoragePathForTesting() { fixedStoragePath().reset(); }
 
 bool URLRewriter::isStorableName(std::string_view storedName) {
   return platform::FileSystem::isSafeRelativeName(storedName);
 }
 
-std::shared_ptr<URLRewriter> URLRewriter::create(ResourceTable fullHash, std::string serverPath) {
-  return std::shared_ptr<URLRewriter>(new URLRewriter(std::move(fullHash), std::move(serverPath)));
+std::shared_ptr<URLRewriter> URLRewriter::create(ResourceTable fullHash, std::string serverPath,
+                                                 std::shared_ptr<const core::LauncherContext> settings) {
+  return std::shared_ptr<URLRewriter>(new URLRewriter(std::move(fullHash), std::move(serverPath), std::move(settings)));
 }
 
 std::shared_ptr<URLRewriter> URLRewriter::fromText(std::string_view json, std::string serverPath,
+                                                   std::shared_ptr<const core::LauncherContext> settings,
                                                    ResourceMapReport* report) {
   ResourceMapReader reader;
-  return create(reader.read(json, report), std::move(serverPath));
+  return create(reader.read(json, report), std::move(serverPath), std::move(settings));
 }
 
-URLRewriter::URLRewriter(ResourceTable fullHash, std::string serverPath)
-    : _appStoragePath(storagePathNow()),
+URLRewriter::URLRewriter(ResourceTable fullHash, std::string serverPath,
+                         std::shared_ptr<const core::LauncherContext> settings)
+    : _appStoragePath(STORAGE_PATH(settings ? *settings : core::LauncherContext{})),
       _serverPath(std::move(serverPath)),
+      settings_(settings ? std::move(settings) : std::make_shared<const core::LauncherContext>()),
       full_(std::make_shared<ResourceTable>(std::move(fullHash))),
       hash_(emptyTable()),
       // The store's own live entry, made (not flushed) when missing, so what
@@ -70,9 +60,10 @@ URLRewriter::URLRewriter(ResourceTable fullHash, std::string serverPath)
 URLRewriter::~URLRewriter() = default;
 
 void URLRewriter::prepare(std::int32_t level) {
-  if (!CONFIG) throw std::logic_error("URLRewriter.prepare: URLRewriter::CONFIG is not set");
-  CONFIG->extendDownloadDirs(level);
-  full_->classify(*CONFIG);
+  const auto& lists = CONFIG();
+  if (!lists) throw std::logic_error("URLRewriter.prepare: the settings give no resource lists");
+  lists->extendDownloadDirs(level);
+  full_->classify(*lists);
   hash_ = full_;
   prepared_ = true;
 
@@ -129,13 +120,14 @@ std::string URLRewriter::getURLByName(const std::string& name) {
   }
 
   core::Tracer::add("Неучтёнка " + _serverPath + name);
-  if (CONFIG && PatternMatcher::matchesAny(name, CONFIG->appDirs)) return name;
+  if (const auto& lists = CONFIG(); lists && PatternMatcher::matchesAny(name, lists->appDirs)) return name;
   return _serverPath + name;
 }
 
 void URLRewriter::startDownload(const std::string& name, const std::string& storedName) {
   auto command = DownloadResourceCommand::create(storedName, _serverPath);
   command->name = name;
+  command->useCacheDirectory = settings_->useCacheDirectory;
   DownloadResourceCommand* raw = command.get();
   std::weak_ptr<URLRewriter> self = weak_from_this();
   // The registry, not the rewriter, receives the record: the file is on

@@ -24,6 +24,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/LauncherContext.h"
 #include "platform/bundles/URLResolver.h"
 #include "resources/LevelList.h"
 #include "resources/ResourceConfig.h"
@@ -40,22 +41,21 @@ class DownloadResourceCommand;
 
 class URLRewriter : public platform::URLResolver, public std::enable_shared_from_this<URLRewriter> {
  public:
-  // The pattern lists; the application controller sets a
-  // ResourceConfigAndroid before any rewriter is prepared.
-  static inline std::shared_ptr<ResourceConfig> CONFIG;
   // The current rewriter, set by the resource map stage.
   static inline std::shared_ptr<URLRewriter> instance;
-  // The storage root as an address prefix, fixed on first use:
-  // "app-cache:/" (the cache directory) when GUIConfig::useCacheDirectory
-  // is set, otherwise "app-storage:/".
-  static const std::string& STORAGE_PATH();
-  // The same rule, worked out now.
-  static std::string storagePathNow();
+  // The storage root as an address prefix: "app-cache:/" (the cache
+  // directory) when the settings keep downloads in the cache, otherwise
+  // "app-storage:/".
+  static std::string STORAGE_PATH(const core::LauncherContext& settings);
 
   // fullHash: the decoded, not yet classified map; serverPath ends with "/".
-  static std::shared_ptr<URLRewriter> create(ResourceTable fullHash, std::string serverPath);
+  // The settings give the pattern lists (prepare() needs them) and the
+  // storage root.
+  static std::shared_ptr<URLRewriter> create(ResourceTable fullHash, std::string serverPath,
+                                             std::shared_ptr<const core::LauncherContext> settings);
   // Decodes the map's text first; throws ResourceMapError.
   static std::shared_ptr<URLRewriter> fromText(std::string_view json, std::string serverPath,
+                                               std::shared_ptr<const core::LauncherContext> settings,
                                                ResourceMapReport* report = nullptr);
   ~URLRewriter() override;
 
@@ -67,9 +67,14 @@ class URLRewriter : public platform::URLResolver, public std::enable_shared_from
   // entry not yet downloaded then gets its answer without a download.
   bool onDemandDownloads = true;
 
-  // Builds the entries for the player's level: extends CONFIG's download
+  // The pattern lists the entries are classified by; null when the settings
+  // have none.
+  const std::shared_ptr<ResourceConfig>& CONFIG() const { return settings_->resourceLists; }
+  const core::LauncherContext& settings() const { return *settings_; }
+
+  // Builds the entries for the player's level: extends the lists' download
   // list (for good) and classifies every entry. Throws std::logic_error when
-  // CONFIG is not set.
+  // the settings have no lists.
   void prepare(std::int32_t level);
   bool prepared() const { return prepared_; }
 
@@ -88,13 +93,12 @@ class URLRewriter : public platform::URLResolver, public std::enable_shared_from
   // On-demand downloads under way.
   std::size_t pendingDownloads() const { return pending_.size(); }
 
-  // Tests only: STORAGE_PATH worked out again on its next use.
-  static void resetStoragePathForTesting();
 
  private:
-  URLRewriter(ResourceTable fullHash, std::string serverPath);
+  URLRewriter(ResourceTable fullHash, std::string serverPath, std::shared_ptr<const core::LauncherContext> settings);
   void startDownload(const std::string& name, const std::string& storedName);
 
+  std::shared_ptr<const core::LauncherContext> settings_;
   std::shared_ptr<ResourceTable> full_;
   std::shared_ptr<const ResourceTable> hash_;
   bool prepared_ = false;

@@ -1,6 +1,7 @@
 #include "bridges/orvs/ORVSInitiator.h"
 
 #include "platform/native/ExtensionContext.h"
+#include "core/LauncherContext.h"
 #include "core/Tracer.h"
 
 namespace vorn::bridges::orvs {
@@ -8,17 +9,19 @@ namespace vorn::bridges::orvs {
 namespace {
 bool g_inited = false;
 bool g_initCalled = false;
+int g_appId = 0;
 std::shared_ptr<platform::ExtensionContext>& context() {
   static std::shared_ptr<platform::ExtensionContext> c;
   return c;
 }
 }  // namespace
 
-void ORVSInitiator::init() {
+void ORVSInitiator::init(const core::LauncherContext& settings) {
   if (g_initCalled) return;
   g_initCalled = true;
-  if (appId == 0) core::Tracer::add("ORVSInitiator.init: no game-service application id is set");
-  if (secret.empty()) core::Tracer::add("ORVSInitiator.init: no game-service secret is set");
+  g_appId = settings.gameServiceId;
+  if (g_appId == 0) core::Tracer::add("ORVSInitiator.init: no game-service application id is set");
+  if (settings.gameServiceSecret.empty()) core::Tracer::add("ORVSInitiator.init: no game-service secret is set");
   context() = platform::ExtensionContext::createExtensionContext(EXTENSION_ID);
   if (!context()) {
     core::Tracer::add("ORVSInitiator.init: the game service is not present on this device");
@@ -31,6 +34,8 @@ void ORVSInitiator::init() {
 
 bool ORVSInitiator::inited() { return g_inited; }
 
+int ORVSInitiator::appId() { return g_appId; }
+
 std::shared_ptr<platform::ExtensionContext> ORVSInitiator::extensionContext() { return context(); }
 
 void ORVSInitiator::setInitedForTesting(bool value) { g_inited = value; }
@@ -40,8 +45,7 @@ void ORVSInitiator::resetForTesting() {
   g_initCalled = false;
   if (context()) context()->dispose();
   context().reset();
-  appId = 0;
-  secret.clear();
+  g_appId = 0;
   googleId.clear();
 }
 

@@ -1,8 +1,8 @@
 #pragma once
-// The launcher's side of starting the game-service library. The Android
-// controller sets appId and secret from the build settings before start;
-// init() runs once, before statistics. Every part that relies on the service
-// asks inited() first.
+// The launcher's side of starting the game-service library. init() runs once,
+// before statistics, with the application's id and secret from the
+// launcher's settings. Every part that relies on the service asks inited()
+// first.
 //
 // For now init() only opens the native extension context (when the device
 // has a native half for the service): the service start-up calls and the
@@ -16,6 +16,9 @@
 namespace vorn::platform {
 class ExtensionContext;
 }
+namespace vorn::core {
+struct LauncherContext;
+}
 
 namespace vorn::bridges::orvs {
 
@@ -25,14 +28,14 @@ class ORVSInitiator {
 
   static constexpr const char* EXTENSION_ID = "ru.larvo.games.ORVService";
 
-  // The application's id and secret at the game service. The secret is a
-  // credential: it is handed to the service and never written anywhere.
-  static inline int appId = 0;
-  static inline std::string secret;
   // The player's Google account, learnt from the service's server data.
   static inline std::string googleId;
 
-  static void init();
+  // Takes the application's id and secret from the settings; the secret is a
+  // credential, handed to the service and never kept where others read it.
+  static void init(const core::LauncherContext& settings);
+  // The id init() started the service with (0 before).
+  static int appId();
   // True once the service runs and is supported on this device.
   static bool inited();
 

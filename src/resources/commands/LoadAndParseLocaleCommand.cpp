@@ -60,6 +60,7 @@ void LoadAndParseLocaleCommand::download() {
   platform::DebugConsole::write("LoadAndParseLocalCommand.download()");
   download_ = DownloadResourceCommand::create(storedName_, context()->urlRewriter->_serverPath);
   download_->name = LOCALE_NAME;
+  download_->useCacheDirectory = context()->settings().useCacheDirectory;
   std::weak_ptr<LoadAndParseLocaleCommand> weak =
       std::static_pointer_cast<LoadAndParseLocaleCommand>(shared_from_this());
   download_->onComplete([weak](platform::CommandEvent&) {

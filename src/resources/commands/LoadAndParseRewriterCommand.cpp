@@ -40,6 +40,7 @@ void LoadAndParseRewriterCommand::download() {
   download_ = DownloadResourceCommand::create(FILE_NAME, StageSupport::serverPath(*context()));
   download_->name = FILE_NAME;
   download_->uncache = true;
+  download_->useCacheDirectory = context()->settings().useCacheDirectory;
   auto self = std::static_pointer_cast<LoadAndParseRewriterCommand>(shared_from_this());
   std::weak_ptr<LoadAndParseRewriterCommand> weak = self;
   download_->onComplete([weak](platform::CommandEvent&) {
@@ -65,7 +66,7 @@ void LoadAndParseRewriterCommand::download() {
 
 void LoadAndParseRewriterCommand::readLocal() {
   try {
-    localRead_.start(URLRewriter::STORAGE_PATH() + FILE_NAME, [this](const std::string& text) { localCompleteHandler(text); },
+    localRead_.start(URLRewriter::STORAGE_PATH(context()->settings()) + FILE_NAME, [this](const std::string& text) { localCompleteHandler(text); },
                      [this](const platform::ErrorEvent& e) { localErrorHandler(e); });
   } catch (const std::exception& e) {
     notifyFail(e.what());
@@ -78,7 +79,7 @@ void LoadAndParseRewriterCommand::localCompleteHandler(const std::string& text) 
   std::shared_ptr<URLRewriter> rewriter;
   try {
     ResourceMapReport report;
-    rewriter = URLRewriter::fromText(text, StageSupport::serverPath(*context()), &report);
+    rewriter = URLRewriter::fromText(text, StageSupport::serverPath(*context()), context()->launcher, &report);
     if (!report.clean()) {
       core::Tracer::add("LoadAndParseRewriterCommand: " + std::to_string(report.skippedEntries) +
                          " entries left out, " + std::to_string(report.sizeReplaced) + " sizes read as 0");

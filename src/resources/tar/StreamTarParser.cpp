@@ -5,7 +5,8 @@
 
 namespace vorn::resources {
 
-StreamTarParser::StreamTarParser(std::shared_ptr<platform::ByteSource> bytes) : TarParser(std::move(bytes)) {
+StreamTarParser::StreamTarParser(std::shared_ptr<platform::ByteSource> bytes, bool checkRecursive)
+    : TarParser(std::move(bytes)), checkRecursive_(checkRecursive) {
   // Entering the header step is itself a step change and makes the first
   // attempt; with an empty source it finds nothing to do.
   run(true);
@@ -24,7 +25,7 @@ void StreamTarParser::recursiveRead() { run(true); }
 void StreamTarParser::run(bool throttleFirst) {
   bool throttled = throttleFirst;
   for (;;) {
-    if (throttled && checkRecursive) {
+    if (throttled && checkRecursive_) {
       if (++attempts_ > ATTEMPT_LIMIT) {
         attempts_ = 0;
         postpone();
@@ -97,9 +98,9 @@ StreamTarParser::Outcome StreamTarParser::runStep() {
 }
 
 bool StreamTarParser::dispatchAlive(platform::Event& event) {
-  std::weak_ptr<int> alive = alive_;
+  auto alive = weak_.weak();
   dispatchEvent(event);
-  return !alive.expired();
+  return static_cast<bool>(alive);
 }
 
 void StreamTarParser::postpone() {
@@ -114,8 +115,8 @@ void StreamTarParser::onFrame() {
   int n = postponed_;
   postponed_ = 0;
   frameListener_.reset();
-  std::weak_ptr<int> alive = alive_;
-  for (int i = 0; i < n && !alive.expired(); ++i) read();
+  auto alive = weak_.weak();
+  for (int i = 0; i < n && alive; ++i) read();
 }
 
 }  // namespace vorn::resources

@@ -16,13 +16,15 @@
 //
 // checkRecursive throttles long runs: with it on, every eleventh attempt made
 // through recursiveRead() (the owner's calls and the follow-ups alike) is
-// postponed to the next display frame of the installed loop.
+// postponed to the next display frame of the installed loop. The owner
+// chooses it at construction, from the launcher's settings.
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 
 #include "platform/events/EventDispatcher.h"
+#include "platform/events/WeakFactory.h"
 #include "resources/tar/TarParser.h"
 
 namespace vorn::resources {
@@ -31,12 +33,12 @@ class StreamTarParser : public TarParser {
  public:
   static constexpr std::uint32_t BLOCK_SIZE = 512;
   static constexpr std::int32_t ATTEMPT_LIMIT = 10;
-  // Class-wide throttle switch; the Android controller turns it off.
-  static inline bool checkRecursive = false;
 
   enum class Step { Header, Content, Padding, EndOfEntry, EndOfArchive };
 
-  explicit StreamTarParser(std::shared_ptr<platform::ByteSource> bytes);
+  explicit StreamTarParser(std::shared_ptr<platform::ByteSource> bytes, bool checkRecursive = false);
+
+  bool checkRecursive() const { return checkRecursive_; }
   ~StreamTarParser() override;
 
   // One attempt: runs the current step if the bytes it needs are available
@@ -64,9 +66,10 @@ class StreamTarParser : public TarParser {
   std::int32_t attempts_ = 0;
   int postponed_ = 0;  // attempts waiting for the next frame
   platform::ListenerHandle frameListener_;
-  // Expires with the parser, so code that resumes after a dispatch can tell
-  // whether a listener dropped the parser meanwhile.
-  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+  const bool checkRecursive_;
+  // Code that resumes after a dispatch asks it whether a listener dropped
+  // the parser meanwhile.
+  platform::WeakFactory<StreamTarParser> weak_{this};
 };
 
 }  // namespace vorn::resources

@@ -25,16 +25,9 @@ DownloadAndParseTarCommand::DownloadAndParseTarCommand(std::string path, Names f
     : DownloadAndParseTarCommand(std::move(path), std::make_shared<Names>(std::move(files))) {}
 
 DownloadAndParseTarCommand::~DownloadAndParseTarCommand() {
-  // Handles go first, so nothing the stream or the timer does while they
+  // Listeners go first, so nothing the stream or the timer does while they
   // are torn down reaches this half-destroyed command.
-  fileHandle_.reset();
-  archiveHandle_.reset();
-  openHandle_.reset();
-  progressHandle_.reset();
-  completeHandle_.reset();
-  ioErrorHandle_.reset();
-  securityErrorHandle_.reset();
-  timerHandle_.reset();
+  listeners_.reset();
   if (stream_) stream_->close();
 }
 
@@ -55,22 +48,22 @@ void DownloadAndParseTarCommand::execute() {
 
   if (timeOutDelay > 0) {
     timer_ = std::make_unique<platform::Timer>(timeOutDelay, 1);
-    timerHandle_ = timer_->listen(platform::TimerEvent::TIMER, [this](Event& e) { timeOut(e); });
+    listeners_.listen(*timer_, platform::TimerEvent::TIMER, [this](Event& e) { timeOut(e); });
     timer_->start();
   }
 
   stream_ = std::make_shared<platform::URLStream>();
-  openHandle_ = stream_->listen(Event::OPEN, [this](Event&) { streamOpen(); });
-  progressHandle_ = stream_->listen(platform::ProgressEvent::PROGRESS, [this](Event&) { streamProgress(); });
-  completeHandle_ = stream_->listen(Event::COMPLETE, [](Event&) {
+  listeners_.listen(*stream_, Event::OPEN, [this](Event&) { streamOpen(); });
+  listeners_.listen(*stream_, platform::ProgressEvent::PROGRESS, [this](Event&) { streamProgress(); });
+  listeners_.listen(*stream_, Event::COMPLETE, [](Event&) {
     // The end of the response is not the end of the archive: a response cut
     // short is ended by the time-out, a complete one by its end block.
     DebugConsole::write("StreamTarLoader.stream_completeHandler");
   });
-  ioErrorHandle_ = stream_->listen(ErrorEvent::IO_ERROR, [this](Event& e) { streamError(e); });
+  listeners_.listen(*stream_, ErrorEvent::IO_ERROR, [this](Event& e) { streamError(e); });
   // A TLS failure ends the stream as surely as an I/O error; waiting for the
   // time-out would only delay the same end and misreport it as a time-out.
-  securityErrorHandle_ = stream_->listen(ErrorEvent::SECURITY_ERROR, [this](Event& e) { streamError(e); });
+  listeners_.listen(*stream_, ErrorEvent::SECURITY_ERROR, [this](Event& e) { streamError(e); });
   auto keep = shared_from_this();
   stream_->load(request);
 }
@@ -78,10 +71,9 @@ void DownloadAndParseTarCommand::execute() {
 void DownloadAndParseTarCommand::stop() { finish(true); }
 
 void DownloadAndParseTarCommand::createParser() {
-  parser_ = std::make_shared<StreamTarParser>(stream_);
-  fileHandle_ = parser_->listen<TarParserEvent>(TarParserEvent::FILE_PARSED,
-                                                     [this](TarParserEvent& e) { fileParsed(e); });
-  archiveHandle_ = parser_->listen(TarParserEvent::ARCHIVE_PARSED, [this](Event&) { finish(true); });
+  parser_ = std::make_shared<StreamTarParser>(stream_, checkRecursive);
+  listeners_.listen<TarParserEvent>(*parser_, TarParserEvent::FILE_PARSED, [this](TarParserEvent& e) { fileParsed(e); });
+  listeners_.listen(*parser_, TarParserEvent::ARCHIVE_PARSED, [this](Event&) { finish(true); });
 }
 
 void DownloadAndParseTarCommand::streamOpen() {
@@ -133,21 +125,14 @@ void DownloadAndParseTarCommand::finish(bool complete) {
     return;
   }
   reporting_ = true;
-  timerHandle_.reset();
+  listeners_.reset();
   if (timer_) timer_->stop();
   timer_.reset();
-  fileHandle_.reset();
-  archiveHandle_.reset();
   // The parser may be the caller (its end of archive, or an owner stopping
   // from a "fileParsed" listener); it is built to be dropped inside its own
   // dispatch and stops reading then.
   parser_.reset();
   if (stream_ && stream_->connected()) stream_->close();
-  openHandle_.reset();
-  progressHandle_.reset();
-  completeHandle_.reset();
-  ioErrorHandle_.reset();
-  securityErrorHandle_.reset();
   if (complete)
     notifyComplete();
   else

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "platform/commands/AsyncCommand.h"
-#include "platform/events/EventDispatcher.h"
+#include "platform/events/ListenerGroup.h"
 
 namespace vorn::platform {
 class Timer;
@@ -49,6 +49,8 @@ class DownloadAndParseTarCommand : public platform::AsyncCommand {
 
   // Inactivity time-out in milliseconds; 0 means none.
   std::uint32_t timeOutDelay = 60000;
+  // The parser's throttle (from the launcher's settings).
+  bool checkRecursive = false;
   // Names asked for that have not arrived: the count of names at execute(),
   // less one per parsed entry (entries not asked for count too).
   std::int32_t total = 0;
@@ -71,9 +73,8 @@ class DownloadAndParseTarCommand : public platform::AsyncCommand {
   bool finished_ = false;
   bool reporting_ = false;
 
-  platform::ListenerHandle timerHandle_;
-  platform::ListenerHandle openHandle_, progressHandle_, completeHandle_, ioErrorHandle_, securityErrorHandle_;
-  platform::ListenerHandle fileHandle_, archiveHandle_;
+  // The timer's, the stream's and the parser's: all dropped at the end.
+  platform::ListenerGroup listeners_;
 };
 
 }  // namespace vorn::resources

@@ -22,8 +22,6 @@
 #include "core/StoreKeys.h"
 #include "core/TimeLogger.h"
 #include "core/Tracer.h"
-#include "toolkit/GUIConfig.h"
-#include "toolkit/ScaleSettings.h"
 
 namespace vorn::resources {
 
@@ -35,7 +33,6 @@ using platform::FileSystem;
 using core::StoreKeys;
 using core::TimeLogger;
 using core::Tracer;
-using toolkit::GUIConfig;
 
 namespace {
 
@@ -68,8 +65,8 @@ DownloadTarResourcesCommand::DownloadTarResourcesCommand(std::shared_ptr<core::P
 
 DownloadTarResourcesCommand::~DownloadTarResourcesCommand() = default;
 
-fs::path DownloadTarResourcesCommand::storageRoot() {
-  return GUIConfig::useCacheDirectory ? FileSystem::cacheDirectory() : FileSystem::storageRoot();
+fs::path DownloadTarResourcesCommand::storageRoot() const {
+  return context()->settings().useCacheDirectory ? FileSystem::cacheDirectory() : FileSystem::storageRoot();
 }
 
 double DownloadTarResourcesCommand::progress() const {
@@ -98,20 +95,20 @@ void DownloadTarResourcesCommand::run() {
   levelCommand_ = LoadAndParseLevelRewriterCommand::create(context(), level_);
   // A failed level list leaves the list as it was: only the interface and
   // preload sets are wanted then.
-  levelComplete_ = levelCommand_->listen(CommandEvent::COMPLETE, [this](Event&) { levelListDone(); });
-  levelFail_ = levelCommand_->listen(CommandEvent::FAIL, [this](Event&) { levelListDone(); });
+  stageListeners_.listen(*levelCommand_, CommandEvent::COMPLETE, [this](Event&) { levelListDone(); });
+  stageListeners_.listen(*levelCommand_, CommandEvent::FAIL, [this](Event&) { levelListDone(); });
   levelCommand_->execute();
 }
 
 void DownloadTarResourcesCommand::levelListDone() {
-  levelComplete_.reset();
-  levelFail_.reset();
+  stageListeners_.reset();
   if (finished_) return;
   storageMove();
 }
 
 void DownloadTarResourcesCommand::storageMove() {
-  if (!GUIConfig::useCacheDirectory) {
+  const auto& settings = context()->settings();
+  if (!settings.useCacheDirectory) {
     DebugConsole::write("delete dir lib");
     fs::path cacheLib = FileSystem::cacheDirectory() / "lib";
     std::error_code ec;
@@ -129,14 +126,14 @@ void DownloadTarResourcesCommand::storageMove() {
     return;
   }
 
-  if (store_->get(StoreKeys::MOVED_TO_CACHE) == true || GUIConfig::isIOS) {
+  if (store_->get(StoreKeys::MOVED_TO_CACHE) == true || settings.iOS) {
     cleanUpAndDownload();
     return;
   }
   fs::path appRoot = FileSystem::storageRoot();
   // The art of the quality not in use has no place in the new root either.
   std::vector<std::string> unusedArt;
-  if (toolkit::ScaleSettings::low())
+  if (settings.lowQuality)
     unusedArt = {"lib/graphics/gfx/characters", "lib/graphics/gfx/creature", "lib/graphics/gfx/effects",
                  "lib/graphics/gfx/world"};
   else
@@ -163,10 +160,8 @@ void DownloadTarResourcesCommand::storageMove() {
     if (!FileSystem::exists(*path)) continue;
     ++deletionsOutstanding_;
     ++deletionsTotal_;
-    std::weak_ptr<bool> alive = alive_;
-    FileSystem::removeInBackground(*path, [this, alive](const std::string& error) {
-      if (!alive.expired()) deletionEnded(error);
-    });
+    FileSystem::removeInBackground(
+        *path, weak_.bind([](DownloadTarResourcesCommand* self, const std::string& error) { self->deletionEnded(error); }));
     DebugConsole::write(std::to_string(deletionsTotal_) + " delete " + path->string());
   }
   if (deletionsTotal_ == 0) {
@@ -221,7 +216,7 @@ void DownloadTarResourcesCommand::download() {
   auto choice = TarUpdatePlan::chooseFiles(
       rewriter->list(), [&](std::string_view name) { return registry->has(std::string(name)); },
       [&](std::string_view name) { return rewriter->neededForLevelHash.contains(name); },
-      toolkit::ScaleSettings::low());
+      context()->settings().lowQuality);
   for (const auto& name : choice.unsafe)
     Tracer::add("DownloadTarResourcesCommand: " + name + " is not downloaded: its stored name may not go below the storage root");
 
@@ -261,19 +256,20 @@ void DownloadTarResourcesCommand::download() {
   }
 
   sequence_ = std::make_shared<platform::SequenceCommand>();
-  sequenceComplete_ = sequence_->listen(CommandEvent::COMPLETE, [this](Event&) {
+  stageListeners_.listen(*sequence_, CommandEvent::COMPLETE, [this](Event&) {
     sequenceDone_ = true;
     endWhenSettled();
   });
-  sequenceFail_ = sequence_->listen(CommandEvent::FAIL, [this](Event&) { endWithError(); });
+  stageListeners_.listen(*sequence_, CommandEvent::FAIL, [this](Event&) { endWithError(); });
   for (auto& names : groups) {
     auto sub = std::make_shared<DownloadAndParseTarCommand>(bundle_, std::move(names));
     sub->timeOutDelay = tarTimeOutDelay;
+    sub->checkRecursive = context()->settings().tarCheckRecursive;
     auto* raw = sub.get();
-    SubListeners l;
-    l.file = sub->listen<TarParserEvent>(TarParserEvent::FILE_PARSED, [this](TarParserEvent& e) { fileParsed(e); });
-    l.complete = sub->listen(CommandEvent::COMPLETE, [this, raw](Event&) { subDownloadEnded(raw); });
-    l.fail = sub->listen(CommandEvent::FAIL, [this, raw](Event&) { subDownloadEnded(raw); });
+    platform::ListenerGroup l;
+    l.listen<TarParserEvent>(*sub, TarParserEvent::FILE_PARSED, [this](TarParserEvent& e) { fileParsed(e); });
+    l.listen(*sub, CommandEvent::COMPLETE, [this, raw](Event&) { subDownloadEnded(raw); });
+    l.listen(*sub, CommandEvent::FAIL, [this, raw](Event&) { subDownloadEnded(raw); });
     subs_.emplace(raw, std::move(l));
     sequence_->add(std::move(sub));
   }
@@ -286,10 +282,10 @@ void DownloadTarResourcesCommand::fileParsed(TarParserEvent& event) {
   if (finished_ || !event.file()) return;
   auto keep = shared_from_this();
   const auto& file = event.file();
-  std::weak_ptr<bool> alive = alive_;
-  writer_->submit(file, map_->find(file->name), [this, alive, name = file->name](StoredFileWriter::Outcome o) {
-    if (!alive.expired()) fileStored(name, static_cast<int>(o));
-  });
+  writer_->submit(file, map_->find(file->name),
+                  weak_.bind([name = file->name](DownloadTarResourcesCommand* self, StoredFileWriter::Outcome o) {
+                    self->fileStored(name, static_cast<int>(o));
+                  }));
 }
 
 void DownloadTarResourcesCommand::fileStored(const std::string& name, int outcome) {
@@ -356,10 +352,7 @@ void DownloadTarResourcesCommand::endWithError() {
 void DownloadTarResourcesCommand::finish() {
   TimeLogger::stop(TIME_OPERATION);
   Tracer::add(TimeLogger::getOperationLog(TIME_OPERATION));
-  sequenceComplete_.reset();
-  sequenceFail_.reset();
-  levelComplete_.reset();
-  levelFail_.reset();
+  stageListeners_.reset();
   finished_ = true;
 }
 

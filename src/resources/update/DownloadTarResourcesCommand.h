@@ -20,7 +20,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/events/EventDispatcher.h"
+#include "platform/events/ListenerGroup.h"
+#include "platform/events/WeakFactory.h"
 #include "core/ResourceUpdateCommand.h"
 
 namespace vorn::platform {
@@ -61,9 +62,9 @@ class DownloadTarResourcesCommand : public core::ResourceUpdateCommand {
   // The inactivity time-out given to every sub-download.
   std::uint32_t tarTimeOutDelay = 60000;
 
-  // The storage root of the update: the cache directory when
-  // GUIConfig::useCacheDirectory is set, else the storage directory.
-  static std::filesystem::path storageRoot();
+  // The storage root of the update: the cache directory when the settings
+  // keep downloads there, else the storage directory.
+  std::filesystem::path storageRoot() const;
 
   // Tests and tools: forget the levels done in this run.
   static void resetForTesting() { lastCompletedLevel = -1; }
@@ -104,16 +105,14 @@ class DownloadTarResourcesCommand : public core::ResourceUpdateCommand {
   std::shared_ptr<const ResourceTable> map_;
   std::shared_ptr<StoredFileWriter> writer_;
   std::shared_ptr<platform::AsyncCommand> levelCommand_;
-  platform::ListenerHandle levelComplete_, levelFail_;
   std::shared_ptr<platform::SequenceCommand> sequence_;
-  platform::ListenerHandle sequenceComplete_, sequenceFail_;
-  struct SubListeners {
-    platform::ListenerHandle file, complete, fail;
-  };
-  std::map<DownloadAndParseTarCommand*, SubListeners> subs_;
-  // Expires with the command: background deletions that end after it was
+  // The level list's and the sequence's, dropped when the update ends.
+  platform::ListenerGroup stageListeners_;
+  // Per sub-download, dropped when it ends.
+  std::map<DownloadAndParseTarCommand*, platform::ListenerGroup> subs_;
+  // Background deletions and writes that end after the command was
   // destroyed find nothing to report to.
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  platform::WeakFactory<DownloadTarResourcesCommand> weak_{this};
 };
 
 }  // namespace vorn::resources

@@ -52,12 +52,8 @@ class StageBDevServerTest : public ::testing::Test {
     FileSystem::setCacheDirectory(dir.path() / "cache");
     LocalStore::closeAll();
     LocalStore::setDirectory(dir.path() / "store");
-    URLRewriter::resetStoragePathForTesting();
-    URLRewriter::instance.reset();
-    URLRewriter::CONFIG = std::make_shared<ResourceConfigAndroid>(ResourceConfigAndroid::Sources{
+    settings->resourceLists = std::make_shared<ResourceConfigAndroid>(ResourceConfigAndroid::Sources{
         [](const std::string& key) { return vorn::locale::Locale::getString(key); }, "/low", "/75"});
-    vorn::locale::Locale::resetForTesting();
-    vorn::commerce::StatManager::resetForTesting();
     statsSink = DebugConsole::addSink([this](std::string_view line) {
       constexpr std::string_view head = "GoogleAnalyticsManager.createEvent: ";
       if (line.substr(0, head.size()) != head) return;
@@ -79,7 +75,6 @@ class StageBDevServerTest : public ::testing::Test {
     http.reset();
     server.reset();
     URLRewriter::instance.reset();
-    URLRewriter::CONFIG.reset();
     BundleManager::instance().reset();
     vorn::locale::Locale::resetForTesting();
     LocalStore::closeAll();
@@ -87,6 +82,8 @@ class StageBDevServerTest : public ::testing::Test {
   }
 
   fs::path content() const { return dir.path() / "content"; }
+
+  std::shared_ptr<vorn::core::LauncherContext> settings = std::make_shared<vorn::core::LauncherContext>();
 
   void pack(const std::string& version) {
     std::string out;
@@ -102,6 +99,7 @@ class StageBDevServerTest : public ::testing::Test {
   // the version from the server's version file.
   std::shared_ptr<PreloadContext> context() {
     auto c = std::make_shared<PreloadContext>();
+    c->launcher = settings;
     c->parseXML(*parseXml("<config><domain>" + server->origin() + "</domain><serverPath>/vorn/</serverPath></config>"));
     c->version = parseXml(vorn::test::readFile(content() / "vorn/version.xml"))->document_element().text().get();
     c->level = 3;

@@ -344,11 +344,12 @@ TEST_F(VornMobileAppTest, BackgroundLoadingRunsOneUpdateAtATimeForTheStoredLevel
 
   game->dispatchEvent(platform::Event("stopBackroundLoading"));
   EXPECT_TRUE(background->stopped);
-  // Finished: the next request starts a new one.
+  // Finished: the next request starts a new one. Without a stored level the
+  // sum has no number in it, so the update is for level 0.
   store()->remove("level");
   game->dispatchEvent(platform::Event("startBackgroundLoading"));
   ASSERT_EQ(updates.size(), before + 2);
-  EXPECT_EQ(updates.back()->level, 1);
+  EXPECT_EQ(updates.back()->level, 0);
 }
 
 TEST_F(VornMobileAppTest, TheGamesUserIsRegisteredInTheServicesSlots) {
@@ -494,6 +495,10 @@ TEST_F(VornMobileAppTest, TheUpdateShowsTheLoadingScreenFollowingItsProgressUnti
     if (auto b = std::dynamic_pointer_cast<vorn::toolkit::PreloaderProgressBar>(c)) bar = b;
   ASSERT_TRUE(bar);
   EXPECT_EQ(bar->progressDispatcher().get(), static_cast<core::ProgressSource*>(updates[0].get()));
+  // On the screen before it got its source: it shows the update's 0, not
+  // the idle animation's opening 0.2.
+  ASSERT_TRUE(bar->indicator());
+  EXPECT_EQ(bar->indicator()->progress(), 0);
   // Nine pictures and fifteen hints: both rotate on their timers.
   EXPECT_TRUE(bar->hasImageTimer());
   EXPECT_TRUE(bar->hasTextTimer());
@@ -506,15 +511,17 @@ TEST_F(VornMobileAppTest, TheUpdateShowsTheLoadingScreenFollowingItsProgressUnti
 TEST_F(VornMobileAppTest, TheAndroidControllerTakesItsPlatformSettingsFromTheBuild) {
   test::writeFile(dir / "app/settings.json", R"({"orvsAppId": 92, "orvsSecret": "Tz4pLm8QwX2nRv6BkY9cHs3JdF7gNa5E"})");
   startup::BuildSettings::reloadFrom(dir / "app/settings.json");
-  resources::StreamTarParser::checkRecursive = true;
-  resources::URLRewriter::CONFIG.reset();
   startInTestMode();
-  auto lists = std::dynamic_pointer_cast<resources::ResourceConfigAndroid>(resources::URLRewriter::CONFIG);
+  const auto& settings = app().launcherContext();
+  auto lists = std::dynamic_pointer_cast<resources::ResourceConfigAndroid>(settings.resourceLists);
   ASSERT_TRUE(lists) << "the Android resource lists are in place before any map is prepared";
+  EXPECT_EQ(app().preloadContext()->launcher.get(), &settings) << "every stage reads the same settings";
   EXPECT_EQ(lists->appDirs, (std::vector<std::string>{"opensans.swf"}));
-  EXPECT_EQ(bridges::orvs::ORVSInitiator::appId, 92);
-  EXPECT_EQ(bridges::orvs::ORVSInitiator::secret, "Tz4pLm8QwX2nRv6BkY9cHs3JdF7gNa5E");
-  EXPECT_FALSE(resources::StreamTarParser::checkRecursive);
+  EXPECT_EQ(app().launcherContext().gameServiceId, 92);
+  EXPECT_EQ(app().launcherContext().gameServiceSecret.reveal(), "Tz4pLm8QwX2nRv6BkY9cHs3JdF7gNa5E");
+  EXPECT_EQ(bridges::orvs::ORVSInitiator::appId(), 92);
+  EXPECT_FALSE(settings.tarCheckRecursive);
+  EXPECT_EQ(settings.downloadStreams, 1u);
   EXPECT_EQ(app().downloadStreamCount(), 1u);
   EXPECT_EQ(startup::MarketConfig::market(), "google");
   EXPECT_FALSE(stage->stageFocusRect);
@@ -527,8 +534,8 @@ TEST_F(VornMobileAppTest, TheGameServiceIdIsTheApplicationsOwnWhenTheBuildGivesN
   // No settings file: the secret stays unset, but the id is this
   // application's at the service whatever the build carries.
   startInTestMode();
-  EXPECT_EQ(bridges::orvs::ORVSInitiator::appId, 92);
-  EXPECT_EQ(bridges::orvs::ORVSInitiator::secret, "");
+  EXPECT_EQ(bridges::orvs::ORVSInitiator::appId(), 92);
+  EXPECT_TRUE(app().launcherContext().gameServiceSecret.empty());
 }
 
 namespace {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "bridges/orvs/ORVSInitiator.h"
+#include "core/LauncherContext.h"
 #include "platform/native/ExtensionContext.h"
 #include "support/TestSupport.h"
 
@@ -23,20 +24,18 @@ class RecordingHalf : public platform::NativeHalf {
 
 class ORVSInitiatorTest : public test::LoopTest {
  protected:
-  ORVSInitiatorTest() { ORVSInitiator::resetForTesting(); }
   ~ORVSInitiatorTest() override {
     ORVSInitiator::resetForTesting();
     platform::ExtensionContext::unregisterNativeHalf(ORVSInitiator::EXTENSION_ID);
   }
   std::vector<std::string> calls;
+  core::LauncherContext settings{.gameServiceId = 92, .gameServiceSecret = core::Secret("Tz4pLm8QwX2nRv6BkY9cHs3JdF7gNa5E")};
 };
 
 }  // namespace
 
 TEST_F(ORVSInitiatorTest, WithoutTheServiceOnTheDeviceNothingIsInited) {
-  ORVSInitiator::appId = 92;
-  ORVSInitiator::secret = "Tz4pLm8QwX2nRv6BkY9cHs3JdF7gNa5E";
-  ORVSInitiator::init();
+  ORVSInitiator::init(settings);
   EXPECT_FALSE(ORVSInitiator::inited());
   EXPECT_FALSE(ORVSInitiator::extensionContext());
   EXPECT_TRUE(console.contains("the game service is not present on this device"));
@@ -46,16 +45,15 @@ TEST_F(ORVSInitiatorTest, WithoutTheServiceOnTheDeviceNothingIsInited) {
 TEST_F(ORVSInitiatorTest, TheContextOpensButTheServiceCountsAsNotRunningYet) {
   platform::ExtensionContext::registerNativeHalf(ORVSInitiator::EXTENSION_ID,
                                                  [this] { return std::make_unique<RecordingHalf>(calls); });
-  ORVSInitiator::appId = 92;
-  ORVSInitiator::secret = "Tz4pLm8QwX2nRv6BkY9cHs3JdF7gNa5E";
-  ORVSInitiator::init();
+  ORVSInitiator::init(settings);
   auto context = ORVSInitiator::extensionContext();
   ASSERT_TRUE(context);
   EXPECT_EQ(context->extensionId(), "ru.larvo.games.ORVService");
   EXPECT_FALSE(ORVSInitiator::inited());
   EXPECT_TRUE(calls.empty());
   // Once per run.
-  ORVSInitiator::init();
+  ORVSInitiator::init(settings);
   EXPECT_EQ(ORVSInitiator::extensionContext(), context);
+  EXPECT_EQ(ORVSInitiator::appId(), 92);
   EXPECT_FALSE(console.contains("Tz4pLm8Q"));
 }

@@ -229,9 +229,9 @@ TEST_F(CompressedLoadingTest, DownloadWritesBelowTheStorageRootOrTheCacheDirecto
   EXPECT_TRUE(done);
   EXPECT_EQ(vorn::test::readFile(storage("lib/a.1.png")), "PNG");
 
-  vorn::toolkit::GUIConfig::useCacheDirectory = true;
   auto b = DownloadResourceCommand::create("lib/b.2.js", "http://h/vorn/");
   b->gz = true;
+  b->useCacheDirectory = true;
   b->execute();
   loop.advance(0);
   EXPECT_EQ(b->state(), AsyncCommand::State::Completed);

@@ -49,7 +49,6 @@ class TarDownloadTest : public vorn::test::LoopTest {
   }
   ~TarDownloadTest() override {
     UpdateStats::setHook({});
-    StreamTarParser::checkRecursive = false;
   }
 
   std::shared_ptr<DownloadAndParseTarCommand> make(std::vector<std::string> names) {
@@ -115,10 +114,10 @@ TEST_F(TarDownloadTest, CompleteArchiveEndsAtItsEndBlockBeforeTheResponseEnds) {
 TEST_F(TarDownloadTest, ArchiveParsedAfterTheResponseCompletedStillEndsTheCommand) {
   // With the throttle on, a long run of entries in one arrival is spread over
   // frames, so the end block is read after the response has completed.
-  StreamTarParser::checkRecursive = true;
   std::vector<std::string> names;
   for (int i = 0; i < 12; ++i) names.push_back("f" + std::to_string(i));
   auto c = make(names);
+  c->checkRecursive = true;
   http.on(kBundle, Answer::ok(text(archive(names))));
   c->execute();
   loop.advance(0);

@@ -48,9 +48,8 @@ struct Asset {
 class UpdateTest : public vorn::test::ResourceTest {
  protected:
   UpdateTest() {
-    DownloadTarResourcesCommand::resetForTesting();
     UpdateStats::setHook([this](const std::string& a) { updateStats.push_back(a); });
-    context = std::make_shared<PreloadContext>();
+    context = newRecord();
     context->parseXML(*parseXml("<config><domain>" + kDomain + "</domain><serverPath>/vorn/</serverPath></config>"));
     context->version = "v5";
     context->level = 7;
@@ -107,7 +106,7 @@ class UpdateTest : public vorn::test::ResourceTest {
   void installMap(bool withDigests = false) {
     auto text = mapJson(withDigests).dump();
     vorn::test::writeFile(storage("rewriterMobile.js"), text);
-    auto r = URLRewriter::fromText(text, kServer);
+    auto r = URLRewriter::fromText(text, kServer, settings);
     r->prepare(context->level);
     context->urlRewriter = r;
     context->hash = r->hash();
@@ -465,8 +464,7 @@ TEST_F(UpdateTest, FilesOfAnEarlierCacheRootAreDroppedAndEverythingIsFetchedAgai
 }
 
 TEST_F(UpdateTest, TheMoveToTheCacheRootDeletesTheOldCopiesThenDownloadsThere) {
-  vorn::toolkit::GUIConfig::useCacheDirectory = true;
-  URLRewriter::resetStoragePathForTesting();
+  settings->useCacheDirectory = true;
   installMap();
   vorn::test::writeFile(cache("rewriterMobile.js"), mapJson().dump());
   serveLevelList();
@@ -514,8 +512,7 @@ TEST_F(UpdateTest, TheMoveToTheCacheRootDeletesTheOldCopiesThenDownloadsThere) {
 }
 
 TEST_F(UpdateTest, StopDuringTheMoveEndsAtOnceAndTheDeletionsStartNoDownload) {
-  vorn::toolkit::GUIConfig::useCacheDirectory = true;
-  URLRewriter::resetStoragePathForTesting();
+  settings->useCacheDirectory = true;
   installMap();
   serveLevelList();
   vorn::test::writeFile(storage("lib/sounds/click.c3.mp3"), "old");

@@ -1,8 +1,9 @@
 #pragma once
 // A fixture for the resource delivery on the testing backend: the manual
 // loop, a scripted HTTP transport, storage root, cache directory and store
-// in a temporary folder, the Android resource lists, and the statistics
-// actions the stages send. Plus a builder of gzip members with any header.
+// in a temporary folder, launcher settings with the Android resource lists,
+// and the statistics actions the stages send. Plus a builder of gzip members
+// with any header.
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -22,7 +23,6 @@
 #include "resources/URLRewriter.h"
 #include "core/PreloadContext.h"
 #include "support/TestSupport.h"
-#include "toolkit/GUIConfig.h"
 
 namespace vorn::test {
 
@@ -84,23 +84,16 @@ class ResourceTest : public LoopTest {
     platform::FileSystem::setCacheDirectory(dir.path() / "cache");
     platform::LocalStore::closeAll();
     platform::LocalStore::setDirectory(dir.path() / "store");
-    toolkit::GUIConfig::resetForTesting();
-    resources::URLRewriter::resetStoragePathForTesting();
-    resources::URLRewriter::instance.reset();
-    resources::URLRewriter::CONFIG = androidConfig();
-    platform::BundleManager::instance().reset();
-    locale::Locale::resetForTesting();
-    commerce::StatManager::resetForTesting();
+    settings->resourceLists = androidConfig();
     statsSink_ = platform::DebugConsole::addSink([this](std::string_view line) { recordStat(line, stats); });
   }
   ~ResourceTest() override {
     platform::DebugConsole::removeSink(statsSink_);
+    // What the stages under test installed: the current map, the bundle
+    // manager's resolver, the downloaded strings.
     commerce::StatManager::resetForTesting();
     platform::BundleManager::instance().reset();
     resources::URLRewriter::instance.reset();
-    resources::URLRewriter::CONFIG.reset();
-    resources::URLRewriter::resetStoragePathForTesting();
-    toolkit::GUIConfig::resetForTesting();
     locale::Locale::resetForTesting();
     platform::LocalStore::closeAll();
   }
@@ -108,6 +101,13 @@ class ResourceTest : public LoopTest {
   static std::shared_ptr<resources::ResourceConfig> androidConfig() {
     return std::make_shared<resources::ResourceConfigAndroid>(resources::ResourceConfigAndroid::Sources{
         [](const std::string& key) { return locale::Locale::getString(key); }, "/low", "/75"});
+  }
+
+  // A run record with the fixture's settings.
+  std::shared_ptr<core::PreloadContext> newRecord() const {
+    auto c = std::make_shared<core::PreloadContext>();
+    c->launcher = settings;
+    return c;
   }
 
   std::shared_ptr<platform::LocalStore> store() { return platform::LocalStore::open("vornzone"); }
@@ -121,6 +121,7 @@ class ResourceTest : public LoopTest {
 
   TempDir dir;
   platform::testing::ScriptedHttpTransport http;
+  std::shared_ptr<core::LauncherContext> settings = std::make_shared<core::LauncherContext>();
   // The statistics actions sent, in order, read from the lines the
   // statistics facility writes for every action.
   std::vector<std::string> stats;

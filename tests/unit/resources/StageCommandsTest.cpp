@@ -29,7 +29,7 @@ json sampleMap(const std::string& localeName = "locale.aa.js") {
 class StageCommandsTest : public vorn::test::ResourceTest {
  protected:
   StageCommandsTest() {
-    context = std::make_shared<PreloadContext>();
+    context = newRecord();
     context->parseXML(*parseXml("<config><domain>http://h:8080</domain><serverPath>/vorn/</serverPath></config>"));
     context->version = "v5";
     context->level = 3;
@@ -46,7 +46,7 @@ class StageCommandsTest : public vorn::test::ResourceTest {
   }
 
   void installRewriter(const json& map) {
-    auto r = URLRewriter::fromText(map.dump(), kServer);
+    auto r = URLRewriter::fromText(map.dump(), kServer, settings);
     r->prepare(context->level);
     context->urlRewriter = r;
     context->hash = r->hash();
@@ -118,11 +118,11 @@ TEST_F(StageCommandsTest, ADamagedLocalMapFailsTheStageAndIsFetchedAfreshNextTim
 }
 
 TEST_F(StageCommandsTest, EachOfThreeFailedLocalReadsDownloadsAgainAndTheFourthFails) {
-  // Downloads land in the cache directory while reads use the storage
-  // prefix fixed earlier, so every read of the stored copy fails.
-  EXPECT_EQ(URLRewriter::STORAGE_PATH(), "app-storage:/");
-  vorn::toolkit::GUIConfig::useCacheDirectory = true;
+  // The stored copy vanishes between every write and its read (the reads
+  // wait on the worker pool meanwhile), so every read fails.
+  EXPECT_EQ(URLRewriter::STORAGE_PATH(*settings), "app-storage:/");
   http.onPrefix(kServer + "rewriterMobile.js?time=", Answer::ok(sampleMap().dump()));
+  loop.setHoldBackgroundWork(true);
   struct Case {
     const char* storedVersion;
     std::size_t downloads;
@@ -133,7 +133,16 @@ TEST_F(StageCommandsTest, EachOfThreeFailedLocalReadsDownloadsAgainAndTheFourthF
     http.clearRequests();
     stats.clear();
     auto command = LoadAndParseRewriterCommand::create(context);
-    const std::string outcome = run(command);
+    std::string outcome = "none";
+    command->onComplete([&](CommandEvent&) { outcome = "complete"; });
+    command->onFail([&](CommandEvent& e) { outcome = "fail: " + e.reason; });
+    command->execute();
+    for (int step = 0; step < 20 && outcome == "none"; ++step) {
+      loop.advance(0);
+      std::filesystem::remove(storage("rewriterMobile.js"));
+      loop.runBackgroundWork();
+      loop.advance(0);
+    }
     EXPECT_EQ(outcome.rfind("fail: [IOErrorEvent type=\"ioError\"", 0), 0u) << outcome;
     EXPECT_EQ(http.requests().size(), c.downloads);
     Lines expected(c.downloads, "rewriterDownloaded");

@@ -47,8 +47,8 @@ struct Feed {
   std::shared_ptr<ChunkedByteSource> source = std::make_shared<ChunkedByteSource>();
   std::unique_ptr<StreamTarParser> parser;
   Recorder seen;
-  Feed() {
-    parser = std::make_unique<StreamTarParser>(source);
+  explicit Feed(bool checkRecursive = false) {
+    parser = std::make_unique<StreamTarParser>(source, checkRecursive);
     seen.attach(*parser);
   }
   void give(const tar::Bytes& bytes, std::size_t from, std::size_t n) {
@@ -262,17 +262,13 @@ TEST(StreamTarParser, AListenerMayDropTheParser) {
   }
 }
 
-class ThrottledStreamTarParser : public vorn::test::LoopTest {
- protected:
-  ThrottledStreamTarParser() { StreamTarParser::checkRecursive = true; }
-  ~ThrottledStreamTarParser() override { StreamTarParser::checkRecursive = false; }
-};
+using ThrottledStreamTarParser = vorn::test::LoopTest;
 
 TEST_F(ThrottledStreamTarParser, PostponesTheEleventhAttemptToTheNextFrame) {
   tar::Bytes a;
   for (int i = 0; i < 3; ++i) tar::addFile(a, "f" + std::to_string(i), tar::content(512, i));
   tar::addEnd(a);
-  Feed f;  // attempt 1, nothing there yet
+  Feed f(true);  // attempt 1, nothing there yet
   // Attempts 2 to 10: three entries of header, content and end of entry each;
   // the eleventh, the header of the end, waits.
   f.give(a);
@@ -290,7 +286,7 @@ TEST_F(ThrottledStreamTarParser, PostponesTheEleventhAttemptToTheNextFrame) {
 TEST_F(ThrottledStreamTarParser, SplitsALongRunOverFramesWithTheSameEvents) {
   std::vector<Expected> files;
   const tar::Bytes archive = edgeArchive(files);
-  Feed f;
+  Feed f(true);
   f.give(archive);
   EXPECT_LT(f.seen.events.size(), files.size());
   int frames = 0;
@@ -308,7 +304,7 @@ TEST_F(ThrottledStreamTarParser, DroppingTheParserCancelsItsPostponedAttempt) {
   tar::Bytes a;
   for (int i = 0; i < 3; ++i) tar::addFile(a, "f" + std::to_string(i), tar::content(512, i));
   tar::addEnd(a);
-  Feed f;
+  Feed f(true);
   f.give(a);
   ASSERT_EQ(f.seen.count("archiveParsed"), 0);  // an attempt waits for the frame
   f.parser.reset();

@@ -37,7 +37,7 @@ std::string mapText(bool withFontModule = true) {
 class URLRewriterTest : public vorn::test::ResourceTest {
  protected:
   std::shared_ptr<URLRewriter> prepared(int level, bool withFontModule = true) {
-    auto r = URLRewriter::fromText(mapText(withFontModule), kServer);
+    auto r = URLRewriter::fromText(mapText(withFontModule), kServer, settings);
     r->prepare(level);
     return r;
   }
@@ -129,7 +129,7 @@ TEST_F(URLRewriterTest, AFailedDownloadRecordsNothingAndTheNextRequestTriesAgain
 }
 
 TEST_F(URLRewriterTest, TheRegistryIsTheStoresEntryMadeWithoutAFlushAndKeptWhenReplaced) {
-  auto r = URLRewriter::fromText(mapText(), kServer);
+  auto r = URLRewriter::fromText(mapText(), kServer, settings);
   EXPECT_TRUE(store()->get("downloaded").is_object()) << "made in the store";
   store()->set("downloaded", json{{"lib/graphics/gui/swf/blocks.swf", {{"name", "lib/graphics/gui/swf/blocks.33.swf"}}}});
   // A rewriter made now takes this entry; the first one took the earlier, now replaced one.
@@ -142,7 +142,7 @@ TEST_F(URLRewriterTest, TheRegistryIsTheStoresEntryMadeWithoutAFlushAndKeptWhenR
 }
 
 TEST_F(URLRewriterTest, BeforePrepareEveryNameResolvesAsUnknown) {
-  auto r = URLRewriter::fromText(mapText(), kServer);
+  auto r = URLRewriter::fromText(mapText(), kServer, settings);
   EXPECT_TRUE(r->list().empty());
   EXPECT_EQ(r->hash()->size(), 0u);
   EXPECT_EQ(r->getURLByName("lib/graphics/gui/swf/blocks.swf"), kServer + "lib/graphics/gui/swf/blocks.swf");
@@ -165,7 +165,7 @@ TEST_F(URLRewriterTest, DownloadFlagsFollowTheLevelAndPlacementIsIndependentOfTh
       {"lib/graphics/icons/clan_icons/c1.png", false, true, false, false, true},
   };
   for (int level : {4, 5}) {
-    URLRewriter::CONFIG = androidConfig();  // the extension is for good; each level starts afresh
+    settings->resourceLists = androidConfig();  // the extension is for good; each level starts afresh
     auto r = prepared(level);
     for (const auto& c : cases) {
       SCOPED_TRACE(c.name + " at level " + std::to_string(level));
@@ -177,8 +177,7 @@ TEST_F(URLRewriterTest, DownloadFlagsFollowTheLevelAndPlacementIsIndependentOfTh
       EXPECT_EQ(p->pathInServer, c.server);
     }
   }
-  URLRewriter::CONFIG.reset();
-  auto r = URLRewriter::fromText(mapText(), kServer);
+  auto r = URLRewriter::fromText(mapText(), kServer, std::make_shared<vorn::core::LauncherContext>());
   EXPECT_THROW(r->prepare(4), std::logic_error);
 }
 
@@ -196,14 +195,11 @@ TEST_F(URLRewriterTest, AnUnsafeStoredNameIsLoggedAndNeverWrittenToStorage) {
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "evil.mp3"));
 }
 
-TEST_F(URLRewriterTest, TheStoragePrefixIsFixedOnFirstUseAndTheCachePrefixReachesTheCache) {
-  vorn::toolkit::GUIConfig::useCacheDirectory = true;
-  EXPECT_EQ(URLRewriter::STORAGE_PATH(), "app-cache:/");
-  vorn::toolkit::GUIConfig::useCacheDirectory = false;
-  EXPECT_EQ(URLRewriter::STORAGE_PATH(), "app-cache:/") << "fixed when first used";
-  EXPECT_EQ(URLRewriter::fromText("{}", kServer)->_appStoragePath, "app-storage:/") << "worked out per object";
-
-  vorn::toolkit::GUIConfig::useCacheDirectory = true;
+TEST_F(URLRewriterTest, TheStoragePrefixFollowsTheSettingsAndTheCachePrefixReachesTheCache) {
+  EXPECT_EQ(URLRewriter::STORAGE_PATH(*settings), "app-storage:/");
+  EXPECT_EQ(URLRewriter::fromText("{}", kServer, settings)->_appStoragePath, "app-storage:/");
+  settings->useCacheDirectory = true;
+  EXPECT_EQ(URLRewriter::STORAGE_PATH(*settings), "app-cache:/");
   http.on(kServer + "lib/sounds/guisfx.44.swf", Answer::ok("SWF"));
   auto r = prepared(4);
   EXPECT_EQ(r->_appStoragePath, "app-cache:/");

@@ -129,14 +129,15 @@ int run(const std::vector<std::string>& argv) {
   ScratchStore scratch;
   LocalStore::open("vornzone")->set("downloaded", downloaded);
 
-  URLRewriter::CONFIG = std::make_shared<vorn::resources::ResourceConfigAndroid>(
+  auto settings = std::make_shared<vorn::core::LauncherContext>();
+  settings->resourceLists = std::make_shared<vorn::resources::ResourceConfigAndroid>(
       vorn::resources::ResourceConfigAndroid::Sources{
           [](const std::string& key) { return vorn::locale::Locale::getString(key); }, "/low",
           scale <= 1.5 ? "/75" : "/100"});
   vorn::resources::ResourceMapReport report;
   std::shared_ptr<URLRewriter> rewriter;
   try {
-    rewriter = URLRewriter::fromText(map, serverPath, &report);
+    rewriter = URLRewriter::fromText(map, serverPath, settings, &report);
   } catch (const std::exception& e) {
     throw std::runtime_error(std::string("the resource map does not decode: ") + e.what());
   }
@@ -158,7 +159,6 @@ int run(const std::vector<std::string>& argv) {
     const std::string line = out.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     std::printf("%s\n", line.c_str());
   }
-  URLRewriter::CONFIG.reset();
   return std::fflush(stdout) == 0 ? 0 : 1;
 }
 

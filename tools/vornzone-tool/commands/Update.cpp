@@ -169,9 +169,12 @@ int run(const std::vector<std::string>& argv) {
   platform::desktop::UvLoop loop;
   auto http = platform::desktop::CurlTransport::installOn(loop);
   // The Android lists, with the phone art: the tool has no screen to size.
-  resources::URLRewriter::CONFIG = std::make_shared<resources::ResourceConfigAndroid>(
+  auto settings = std::make_shared<core::LauncherContext>();
+  settings->resourceLists = std::make_shared<resources::ResourceConfigAndroid>(
       resources::ResourceConfigAndroid::Sources{[](const std::string& key) { return locale::Locale::getString(key); },
                                                 toolkit::ScaleSettings::lowPath(), "/75"});
+  settings->downloadStreams = streams;
+  context->launcher = settings;
 
   std::map<std::string, int> actions;
   resources::UpdateStats::setHook([&](const std::string& a) { ++actions[a]; });
