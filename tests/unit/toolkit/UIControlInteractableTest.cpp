@@ -77,8 +77,7 @@ std::shared_ptr<ColorMatrixFilter> brighter() {
 
 class UIControlInteractableTest : public vorn::test::LoopTest {
  protected:
-  UIControlInteractableTest() { GUIConfig::resetForTesting(); }
-  ~UIControlInteractableTest() override { GUIConfig::resetForTesting(); }
+  ~UIControlInteractableTest() override { GUIConfig::setIsTouchDevice(false); }
 
   std::shared_ptr<Probe> make() {
     auto p = std::make_shared<Probe>(bundles);
