@@ -49,8 +49,7 @@ void RadioButtonGroup::build() {
     auto button = createButton(i);
     button->draw();
     RadioButton* b = button.get();
-    buttonListeners_.push_back(
-        button->listen(RadioButton::SELECT, [this, b](platform::Event&) { setCurrentId(b->id()); }));
+    buttonListeners_.listen(*button, RadioButton::SELECT, [this, b](platform::Event&) { setCurrentId(b->id()); });
     items_->addChild(button);
     buttons_.push_back(std::move(button));
   }
@@ -76,7 +75,7 @@ void RadioButtonGroup::selectRandom() {
 
 void RadioButtonGroup::dispose() {
   if (!items_) return;
-  buttonListeners_.clear();
+  buttonListeners_.reset();
   for (auto& button : buttons_) {
     if (button->parent() == items_.get()) items_->removeChild(button);
     button->dispose();

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "platform/display/Sprite.h"
-#include "platform/events/EventDispatcher.h"
+#include "platform/events/ListenerGroup.h"
 #include "toolkit/controls/radiobuttons/RadioButton.h"
 
 namespace vorn::toolkit {
@@ -66,7 +66,7 @@ class RadioButtonGroup : public platform::Sprite {
   std::uint32_t count_;
   bool built_ = false;
   std::vector<std::shared_ptr<RadioButton>> buttons_;
-  std::vector<platform::ListenerHandle> buttonListeners_;
+  platform::ListenerGroup buttonListeners_;
   std::shared_ptr<platform::Sprite> items_;
   std::function<double()> random_;
 };
