@@ -59,9 +59,9 @@ class CompleteAnywayCommand : public platform::AsyncCommand {
       : inner_(std::move(inner)), name_(std::move(name)) {}
   void execute() override {
     markRunning();
-    complete_ = inner_->listen(CommandEvent::COMPLETE, [this](Event&) { finish(); });
-    fail_ = inner_->listen(CommandEvent::FAIL, [this](Event& e) {
-      core::Tracer::add(name_ + " failed, going on without it:", static_cast<CommandEvent&>(e).reason);
+    listeners_.listen(*inner_, CommandEvent::COMPLETE, [this](Event&) { finish(); });
+    listeners_.listen<CommandEvent>(*inner_, CommandEvent::FAIL, [this](CommandEvent& e) {
+      core::Tracer::add(name_ + " failed, going on without it:", e.reason);
       finish();
     });
     inner_->execute();
@@ -69,14 +69,12 @@ class CompleteAnywayCommand : public platform::AsyncCommand {
 
  private:
   void finish() {
-    complete_.reset();
-    fail_.reset();
+    listeners_.reset();
     notifyComplete();
   }
   std::shared_ptr<platform::AsyncCommand> inner_;
   std::string name_;
-  platform::ListenerHandle complete_;
-  platform::ListenerHandle fail_;
+  platform::ListenerGroup listeners_;
 };
 
 std::string mustBeOverrided(const std::string& method) { return "Method VornMobileApp." + method + " must be overrided"; }
@@ -106,9 +104,9 @@ VornMobileApp::VornMobileApp() {
   _mainContainer = newMainContainer();
   // Started once placed on the screen; the entry adds the controller only
   // after construction, so a platform subclass's settings are in place.
-  _addedToStageHandle = listen(Event::ADDED_TO_STAGE, [this](Event& e) {
+  _startupListeners.listen(*this, Event::ADDED_TO_STAGE, [this](Event& e) {
     if (e.target() != this || _started) return;
-    _addedToStageHandle.reset();
+    _startupListeners.reset();
     initApp();
   });
 }
@@ -144,14 +142,13 @@ void VornMobileApp::initApp() {
   StatManager::createEvent(StatAction::START);
 
   auto& app = platform::Application::instance();
-  _uncaughtErrorHandle = app.listen(platform::UncaughtErrorEvent::UNCAUGHT_ERROR,
-                                    [this](Event& e) { uncaughtErrorHandler(e); });
-  _keyDownHandle = app.listen(platform::KeyboardEvent::KEY_DOWN, [this](Event& e) { keyDownHandler(e); });
-  _deactivateHandle = app.listen(Event::DEACTIVATE, [this](Event&) { deactivateHandler(); });
+  _appListeners.listen(app, platform::UncaughtErrorEvent::UNCAUGHT_ERROR, [this](Event& e) { uncaughtErrorHandler(e); });
+  _appListeners.listen(app, platform::KeyboardEvent::KEY_DOWN, [this](Event& e) { keyDownHandler(e); });
+  _appListeners.listen(app, Event::DEACTIVATE, [this](Event&) { deactivateHandler(); });
   app.setKeepAwake(true);
 
   addChild(_mainContainer);
-  _clearAndLoginHandle = bus->listen(CLEAR_AND_LOGIN, [this](Event&) { clearAndLogin(); });
+  _appListeners.listen(*bus, CLEAR_AND_LOGIN, [this](Event&) { clearAndLogin(); });
   loadConfig();
 }
 
@@ -166,23 +163,21 @@ void VornMobileApp::loadConfig() {
   _startupCommand->add(std::make_shared<gamemodule::LoadSWFCommand>(FONT_MODULE_URL));
   _startupCommand->add(std::make_shared<startup::LoadAndParseConfigCommand>(_preloadContext));
   _startupCommand->add(std::make_shared<startup::LoadVersionCommand>(_preloadContext));
-  _startupCompleteHandle = _startupCommand->listen(CommandEvent::COMPLETE, [this](Event&) { startupCompleted(); });
-  _startupFailHandle = _startupCommand->listen(
-      CommandEvent::FAIL, [this](Event& e) { startupFailed(static_cast<CommandEvent&>(e).reason); });
+  _startupListeners.listen(*_startupCommand, CommandEvent::COMPLETE, [this](Event&) { startupCompleted(); });
+  _startupListeners.listen<CommandEvent>(*_startupCommand, CommandEvent::FAIL,
+                                         [this](CommandEvent& e) { startupFailed(e.reason); });
   _startupCommand->execute();
 }
 
 void VornMobileApp::startupFailed(const std::string& reason) {
-  _startupCompleteHandle.reset();
-  _startupFailHandle.reset();
+  _startupListeners.reset();
   core::Tracer::add("VornMobileApp: the start-up stage failed:", reason);
   dispatchEvent(Event(HIDE_SPLASH));
   showMaintanceScreen();
 }
 
 void VornMobileApp::startupCompleted() {
-  _startupCompleteHandle.reset();
-  _startupFailHandle.reset();
+  _startupListeners.reset();
   if (_preloadContext->isTest())
     preloadResources();
   else
@@ -210,7 +205,7 @@ void VornMobileApp::login() {
     showMaintanceScreen();
     return;
   }
-  _authConnectHandle = _authView->listen(core::IAuthView::CONNECT, [this](Event&) { authViewConnectHandler(); });
+  _authListeners.listen(*_authView, core::IAuthView::CONNECT, [this](Event&) { authViewConnectHandler(); });
   _authView->login();
 }
 
@@ -219,7 +214,7 @@ void VornMobileApp::authViewConnectHandler() {
   auto view = std::move(_authView);
   if (!view) return;
   _authParams = view->authParams();
-  _authConnectHandle.reset();
+  _authListeners.reset();
   view->destruct();
   StatManager::createEvent(StatAction::LOGIN);
   preloadResources();
@@ -254,8 +249,11 @@ void VornMobileApp::preloadResources() {
   bar.pictureIntervalMs = 15000;
   bar.textIntervalMs = 10000;
   bar.progressDelimeter = 5;
-  _updateProgressBar = createProgressBar(bar, _updCommand);
-  if (_updateProgressBar) _mainContainer->addChild(_updateProgressBar);
+  _updateProgressBar = createProgressBar(bar);
+  if (_updateProgressBar) {
+    _mainContainer->addChild(_updateProgressBar);
+    setProgressSource(_updateProgressBar, _updCommand);
+  }
 
   _movingFilesLabel = createMovingFilesLabel();
   if (_movingFilesLabel) {
@@ -269,15 +267,15 @@ void VornMobileApp::preloadResources() {
                                                                  "The string file"));
   if (_updCommand) {
     if (_movingFilesLabel) {
-      _movingFilesHandle = _updCommand->listen(core::ResourceUpdateCommand::MOVING_FILES_PROGRESS, [this](Event& e) {
-        auto* p = dynamic_cast<platform::ProgressEvent*>(&e);
-        if (!p || !_movingFilesLabel) return;
-        _movingFilesLabel->setText(std::string(MOVING_FILES_TEXT) + platform::formatNumber(p->bytesLoaded) + " / " +
-                                   platform::formatNumber(p->bytesTotal));
-      });
+      _updListeners.listen<platform::ProgressEvent>(
+          *_updCommand, core::ResourceUpdateCommand::MOVING_FILES_PROGRESS, [this](platform::ProgressEvent& p) {
+            if (!_movingFilesLabel) return;
+            _movingFilesLabel->setText(std::string(MOVING_FILES_TEXT) + platform::formatNumber(p.bytesLoaded) + " / " +
+                                       platform::formatNumber(p.bytesTotal));
+          });
     }
     // The update's own completion leads on, not the sequence's.
-    _updCompleteHandle = _updCommand->listen(CommandEvent::COMPLETE, [this](Event&) { preloadGUI(); });
+    _updListeners.listen(*_updCommand, CommandEvent::COMPLETE, [this](Event&) { preloadGUI(); });
     _resourcesCommand->add(_updCommand);
   } else {
     _resourcesCommand->add(std::make_shared<MissingCommand>(mustBeOverrided("createTarUpdate")));
@@ -285,13 +283,13 @@ void VornMobileApp::preloadResources() {
   // Without the resource map nothing later can work; the stage is tried
   // again after a pause instead of leaving the player on a screen that
   // never moves.
-  _resourcesFailHandle = _resourcesCommand->listen(
-      CommandEvent::FAIL, [this](Event& e) { resourcesFailed(static_cast<CommandEvent&>(e).reason); });
+  _resourcesListeners.listen<CommandEvent>(*_resourcesCommand, CommandEvent::FAIL,
+                                           [this](CommandEvent& e) { resourcesFailed(e.reason); });
   _resourcesCommand->execute();
 }
 
 void VornMobileApp::resourcesFailed(const std::string& reason) {
-  _resourcesFailHandle.reset();
+  _resourcesListeners.reset();
   core::Tracer::add("VornMobileApp.preloadResources: the resources stage failed:", reason);
   removeUpdateDisplay();
   retryResources("the resources stage failed", "resources_retry_text");
@@ -306,14 +304,12 @@ void VornMobileApp::retryResources(const std::string& why, const std::string& sc
     _retryScreen = std::make_shared<RetryScreen>(screenTextKey, pause);
     _mainContainer->addChild(_retryScreen);
   }
-  std::weak_ptr<platform::DisplayObject> weak = weak_from_this();
   if (_retryTimer) platform::Loop::current().cancelTimer(_retryTimer);
-  _retryTimer = platform::Loop::current().scheduleTimer(pause, [weak] {
-    auto app = std::static_pointer_cast<VornMobileApp>(weak.lock());
-    if (!app) return;
+  _retryTimer = platform::Loop::current().scheduleTimer(pause, _weak.bind([](VornMobileApp* app) {
+    auto keep = app->self();
     app->_retryTimer = 0;
     if (app->_appState == AppState::Resources || app->_appState == AppState::GameStart) app->preloadResources();
-  });
+  }));
   _appState = AppState::Resources;
 }
 
@@ -321,8 +317,8 @@ void VornMobileApp::retryResources(const std::string& why, const std::string& sc
 
 void VornMobileApp::preloadGUI() {
   _appState = AppState::Interface;
-  _updCompleteHandle.reset();
-  _resourcesFailHandle.reset();
+  _updListeners.reset();
+  _resourcesListeners.reset();
   removeUpdateDisplay();
   platform::DebugConsole::write("VornMobileApp.preloadGUI(event)");
 
@@ -335,23 +331,25 @@ void VornMobileApp::preloadGUI() {
   ProgressBarSettings bar;
   bar.pictures = ProgressBarSettings::Pictures::RandomOne;
   bar.texts = {l10n("preload_progressbar_text_0")};
-  _preloadGuiProgressBar = createProgressBar(bar, std::dynamic_pointer_cast<core::ProgressSource>(preloadGui));
-  if (_preloadGuiProgressBar) _mainContainer->addChild(_preloadGuiProgressBar);
+  _preloadGuiProgressBar = createProgressBar(bar);
+  if (_preloadGuiProgressBar) {
+    _mainContainer->addChild(_preloadGuiProgressBar);
+    setProgressSource(_preloadGuiProgressBar, std::dynamic_pointer_cast<core::ProgressSource>(preloadGui));
+  }
 
-  _preloadCompleteHandle = _preloadCommand->listen(CommandEvent::COMPLETE, [this](Event&) {
+  _preloadListeners.listen(*_preloadCommand, CommandEvent::COMPLETE, [this](Event&) {
     platform::DebugConsole::write("VornMobileApp.preloadCommand_completeHandler(event)");
     preloadCommandEnded();
   });
-  _preloadFailHandle = _preloadCommand->listen(CommandEvent::FAIL, [this](Event& e) {
-    core::Tracer::add(std::string(STAGE_C_FAILED_TEXT) + e.toString() + "\n" + static_cast<CommandEvent&>(e).reason);
+  _preloadListeners.listen<CommandEvent>(*_preloadCommand, CommandEvent::FAIL, [this](CommandEvent& e) {
+    core::Tracer::add(std::string(STAGE_C_FAILED_TEXT) + e.toString() + "\n" + e.reason);
     preloadCommandEnded();
   });
   _preloadCommand->execute();
 }
 
 void VornMobileApp::preloadCommandEnded() {
-  _preloadCompleteHandle.reset();
-  _preloadFailHandle.reset();
+  _preloadListeners.reset();
   removeUpdateDisplay();
   removePreloadGuiProgressBar();
   clearPreloadedResources();
@@ -383,12 +381,12 @@ void VornMobileApp::startGame() {
   // that forgets the controller: every call holds its own reference.
   auto game = _mobileGameControllerWrapper;
   using W = gamemodule::IMobileGameControllerWrapper;
-  _gameHandles.clear();
-  _gameHandles.push_back(game->listen(W::USER_ADDED, [this](Event& e) { userAddedHandler(e); }));
-  _gameHandles.push_back(game->listen(W::USER_ICONS_ADDED, [this](Event& e) { userIconsAddedHandler(e); }));
-  _gameHandles.push_back(game->listen(W::EXIT, [this](Event&) { exitApplication(); }));
-  _gameHandles.push_back(game->listen(W::STOP_BACKGROUND_LOADING, [this](Event&) { stopBackgroundLoading(); }));
-  _gameHandles.push_back(game->listen(W::START_BACKGROUND_LOADING, [this](Event&) { startBackgroundLoading(); }));
+  _gameListeners.reset();
+  _gameListeners.listen(*game, W::USER_ADDED, [this](Event& e) { userAddedHandler(e); });
+  _gameListeners.listen(*game, W::USER_ICONS_ADDED, [this](Event& e) { userIconsAddedHandler(e); });
+  _gameListeners.listen(*game, W::EXIT, [this](Event&) { exitApplication(); });
+  _gameListeners.listen(*game, W::STOP_BACKGROUND_LOADING, [this](Event&) { stopBackgroundLoading(); });
+  _gameListeners.listen(*game, W::START_BACKGROUND_LOADING, [this](Event&) { startBackgroundLoading(); });
   _appState = AppState::InGame;
   game->start(_mainContainer, _authParams, _preloadContext->urlRewriter);
   StatManager::createEvent(StatAction::ENTER_GAME);
@@ -445,8 +443,10 @@ void VornMobileApp::userIconsAddedHandler(const Event& e) {
 
 void VornMobileApp::startBackgroundLoading() {
   if (!_backgroundLoadingCommand || _backgroundLoadingCommand->finished()) {
-    const int level = core::levelFromValue(_so->get(core::StoreKeys::LEVEL)).value_or(0);
-    _backgroundLoadingCommand = createTarUpdate(level + 1, 1);
+    // A stored level that is not a number makes level 0, not 0 + 1: the
+    // missing value gives no number to add to.
+    const auto stored = core::levelFromValue(_so->get(core::StoreKeys::LEVEL));
+    _backgroundLoadingCommand = createTarUpdate(stored ? *stored + 1 : 0, 1);
     if (_backgroundLoadingCommand)
       _backgroundLoadingCommand->execute();
     else
@@ -477,13 +477,12 @@ void VornMobileApp::clearAndLogin() {
     _retryTimer = 0;
   }
   removeRetryScreen();
-  _resourcesFailHandle.reset();
-  _updCompleteHandle.reset();
-  _preloadCompleteHandle.reset();
-  _preloadFailHandle.reset();
+  _resourcesListeners.reset();
+  _updListeners.reset();
+  _preloadListeners.reset();
   _preloadCommand.reset();
   if (_authView) {
-    _authConnectHandle.reset();
+    _authListeners.reset();
     _authView->destruct();
     _authView.reset();
   }
@@ -501,8 +500,8 @@ void VornMobileApp::clearAndLogin() {
 }
 
 void VornMobileApp::forgetGameController() {
-  _gameHandles.clear();
-  _activateHandle.reset();
+  _gameListeners.reset();
+  _activateListeners.reset();
   _mobileGameControllerWrapper.reset();
 }
 
@@ -533,13 +532,13 @@ void VornMobileApp::keyDownHandler(Event& e) {
 void VornMobileApp::deactivateHandler() {
   auto game = _mobileGameControllerWrapper;
   if (!game) return;
-  _activateHandle =
-      platform::Application::instance().listen(Event::ACTIVATE, [this](Event&) { activateHandler(); });
+  _activateListeners.reset();
+  _activateListeners.listen(platform::Application::instance(), Event::ACTIVATE, [this](Event&) { activateHandler(); });
   game->pauseActivity();
 }
 
 void VornMobileApp::activateHandler() {
-  _activateHandle.reset();
+  _activateListeners.reset();
   if (auto game = _mobileGameControllerWrapper) game->restoreActivity();
 }
 
@@ -563,22 +562,21 @@ void VornMobileApp::exitApplication() {
 void VornMobileApp::removeUpdateDisplay() {
   if (_updateProgressBar) {
     if (_updateProgressBar->parent()) _updateProgressBar->parent()->removeChild(_updateProgressBar);
-    releaseProgressBar(_updateProgressBar);
+    setProgressSource(_updateProgressBar, nullptr);
     _updateProgressBar.reset();
   }
+  _updListeners.reset();
   if (_movingFilesLabel) {
-    _movingFilesHandle.reset();
     if (_movingFilesLabel->parent()) _movingFilesLabel->parent()->removeChild(_movingFilesLabel);
     _movingFilesLabel.reset();
   }
-  _updCompleteHandle.reset();
   _updCommand.reset();
 }
 
 void VornMobileApp::removePreloadGuiProgressBar() {
   if (!_preloadGuiProgressBar) return;
   if (_preloadGuiProgressBar->parent()) _preloadGuiProgressBar->parent()->removeChild(_preloadGuiProgressBar);
-  releaseProgressBar(_preloadGuiProgressBar);
+  setProgressSource(_preloadGuiProgressBar, nullptr);
   _preloadGuiProgressBar.reset();
 }
 
@@ -610,12 +608,10 @@ std::shared_ptr<platform::AsyncCommand> VornMobileApp::createPreloadGuiCommand()
   return std::make_shared<MissingCommand>(mustBeOverrided("createPreloadGuiCommand"));
 }
 
-std::shared_ptr<platform::DisplayObject> VornMobileApp::createProgressBar(const ProgressBarSettings&,
-                                                                         std::shared_ptr<core::ProgressSource>) {
-  return nullptr;
-}
+std::shared_ptr<platform::DisplayObject> VornMobileApp::createProgressBar(const ProgressBarSettings&) { return nullptr; }
 
-void VornMobileApp::releaseProgressBar(const std::shared_ptr<platform::DisplayObject>&) {}
+void VornMobileApp::setProgressSource(const std::shared_ptr<platform::DisplayObject>&,
+                                      std::shared_ptr<core::ProgressSource>) {}
 
 std::shared_ptr<platform::TextField> VornMobileApp::createMovingFilesLabel() {
   auto label = toolkit::LabelHelper::createLabel(toolkit::FontStyles::getDynamicOpenSans(18, 0xFFFFFFFF, true, "center"));

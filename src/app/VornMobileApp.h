@@ -31,6 +31,8 @@
 #include "platform/commands/SequenceCommand.h"
 #include "platform/display/Sprite.h"
 #include "platform/display/TextField.h"
+#include "platform/events/ListenerGroup.h"
+#include "platform/events/WeakFactory.h"
 #include "platform/loop/Loop.h"
 #include "platform/modules/ClassSpace.h"
 #include "core/GameServiceUsers.h"
@@ -109,11 +111,12 @@ class VornMobileApp : public platform::Sprite, public platform::Object {
   // source too, when it is one).
   virtual std::shared_ptr<platform::AsyncCommand> createGameModuleCommand();
   virtual std::shared_ptr<platform::AsyncCommand> createPreloadGuiCommand();
-  // A loading screen's progress bar following source (which may be null);
-  // null when this build has no bar. releaseProgressBar detaches its source.
-  virtual std::shared_ptr<platform::DisplayObject> createProgressBar(const ProgressBarSettings& settings,
-                                                                     std::shared_ptr<core::ProgressSource> source);
-  virtual void releaseProgressBar(const std::shared_ptr<platform::DisplayObject>& bar);
+  // A loading screen's progress bar; null when this build has no bar. The
+  // controller puts it on the screen first and then gives it its source
+  // (null detaches it), so the bar starts from what the source says.
+  virtual std::shared_ptr<platform::DisplayObject> createProgressBar(const ProgressBarSettings& settings);
+  virtual void setProgressSource(const std::shared_ptr<platform::DisplayObject>& bar,
+                                 std::shared_ptr<core::ProgressSource> source);
   // The line above the update progress bar.
   virtual std::shared_ptr<platform::TextField> createMovingFilesLabel();
   virtual std::shared_ptr<platform::DisplayObject> createMaintanceScreen();
@@ -185,21 +188,20 @@ class VornMobileApp : public platform::Sprite, public platform::Object {
   // Shown while a retry of the resources stage waits.
   std::shared_ptr<platform::DisplayObject> _retryScreen;
 
-  platform::ListenerHandle _addedToStageHandle;
-  platform::ListenerHandle _startupCompleteHandle;
-  platform::ListenerHandle _startupFailHandle;
-  platform::ListenerHandle _authConnectHandle;
-  platform::ListenerHandle _resourcesFailHandle;
-  platform::ListenerHandle _updCompleteHandle;
-  platform::ListenerHandle _movingFilesHandle;
-  platform::ListenerHandle _preloadCompleteHandle;
-  platform::ListenerHandle _preloadFailHandle;
-  std::vector<platform::ListenerHandle> _gameHandles;
-  platform::ListenerHandle _clearAndLoginHandle;
-  platform::ListenerHandle _keyDownHandle;
-  platform::ListenerHandle _deactivateHandle;
-  platform::ListenerHandle _activateHandle;
-  platform::ListenerHandle _uncaughtErrorHandle;
+  // One group per lifetime: the controller's own (the application and the
+  // stage bus), each stage's, the sign-in view's, the update's (its
+  // completion and the moving-files label), the game's, and the wait for
+  // the next activation.
+  platform::ListenerGroup _appListeners;
+  platform::ListenerGroup _startupListeners;
+  platform::ListenerGroup _authListeners;
+  platform::ListenerGroup _resourcesListeners;
+  platform::ListenerGroup _updListeners;
+  platform::ListenerGroup _preloadListeners;
+  platform::ListenerGroup _gameListeners;
+  platform::ListenerGroup _activateListeners;
+  // Timers and callbacks that may fire after the controller is gone.
+  platform::WeakFactory<VornMobileApp> _weak{this};
 };
 
 }  // namespace vorn::app

@@ -101,8 +101,7 @@ std::shared_ptr<void> VornMobileAppAndroid::createRateController() {
 
 namespace vorn::app {
 
-std::shared_ptr<platform::DisplayObject> VornMobileAppAndroid::createProgressBar(const ProgressBarSettings& settings,
-                                                                                std::shared_ptr<core::ProgressSource> source) {
+std::shared_ptr<platform::DisplayObject> VornMobileAppAndroid::createProgressBar(const ProgressBarSettings& settings) {
   std::vector<toolkit::PictureFactory> images;
   if (settings.pictures == ProgressBarSettings::Pictures::All)
     images = toolkit::PreloaderImages::images();
@@ -115,12 +114,12 @@ std::shared_ptr<platform::DisplayObject> VornMobileAppAndroid::createProgressBar
       std::move(images), std::move(texts), static_cast<std::uint32_t>(settings.pictureIntervalMs),
       static_cast<std::uint32_t>(settings.textIntervalMs),
       static_cast<std::uint32_t>(settings.progressDelimeter < 1 ? 1 : settings.progressDelimeter));
-  bar->setProgressDispatcher(std::move(source));
   return bar;
 }
 
-void VornMobileAppAndroid::releaseProgressBar(const std::shared_ptr<platform::DisplayObject>& bar) {
-  if (auto b = std::dynamic_pointer_cast<toolkit::PreloaderProgressBar>(bar)) b->setProgressDispatcher(nullptr);
+void VornMobileAppAndroid::setProgressSource(const std::shared_ptr<platform::DisplayObject>& bar,
+                                             std::shared_ptr<core::ProgressSource> source) {
+  if (auto b = std::dynamic_pointer_cast<toolkit::PreloaderProgressBar>(bar)) b->setProgressDispatcher(std::move(source));
 }
 
 

@@ -32,9 +32,9 @@ class VornMobileAppAndroid : public VornMobileApp {
   std::shared_ptr<platform::AsyncCommand> createRewriterCommand() override;
   std::shared_ptr<platform::AsyncCommand> createLocaleCommand() override;
   std::shared_ptr<core::ResourceUpdateCommand> createTarUpdate(int level, unsigned streams) override;
-  std::shared_ptr<platform::DisplayObject> createProgressBar(const ProgressBarSettings& settings,
-                                                             std::shared_ptr<core::ProgressSource> source) override;
-  void releaseProgressBar(const std::shared_ptr<platform::DisplayObject>& bar) override;
+  std::shared_ptr<platform::DisplayObject> createProgressBar(const ProgressBarSettings& settings) override;
+  void setProgressSource(const std::shared_ptr<platform::DisplayObject>& bar,
+                         std::shared_ptr<core::ProgressSource> source) override;
 
   // The purchase controller for the "google" market and the rate
   // controller, both on the stage event bus; null where this build has

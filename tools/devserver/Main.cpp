@@ -8,7 +8,9 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <algorithm>
 
@@ -128,6 +130,8 @@ std::string usage() {
       "Prints 'listening on http://HOST:PORT' once ready. Exit status: 64 for a bad\n"
       "option (a missing or non-folder --content, a port out of range, an unknown\n"
       "fault), 1 when the port cannot be had or the request log cannot be opened.\n";
+  if (!routeOptions().empty()) out += "\nOptions of the route groups:\n";
+  for (const auto& o : routeOptions()) out += "  " + o.name + " " + o.value + "\n      " + o.help + "\n";
   return out;
 }
 
@@ -173,7 +177,12 @@ void readOptions(const std::vector<std::string>& args, DevServerConfig& cfg, boo
       .value("--port", port)
       .value("--request-log", cfg.requestLog)
       .values("--fault", cfg.faults);
+  // The options route groups declare, read like the server's own.
+  std::map<std::string, std::optional<std::string>> routeValues;
+  for (const auto& o : routeOptions()) parser.value(o.name, routeValues[o.name]);
   parser.parse(args);
+  for (const auto& [name, value] : routeValues)
+    if (value) cfg.routeOptions[name] = *value;
   if (help || version) return;
   if (cfg.contentDir.empty()) throw vorn::cli::UsageError("--content DIR is needed");
   std::error_code ec;
@@ -245,11 +254,11 @@ int main(int argc, char** argv) {
     takeReadFormFields();
     if (!log.is_open()) return;
     nlohmann::json form = nlohmann::json::object();
-    for (auto& [k, v] : fields) form[k].push_back(v);
+    for (auto& [k, v] : fields) form[k].push_back(maskedForLog(k, v));
     auto q = req.target.find('?');
     nlohmann::json line = {{"method", req.method},
                            {"path", req.path},
-                           {"query", q == std::string::npos ? "" : req.target.substr(q + 1)},
+                           {"query", q == std::string::npos ? "" : maskedQueryForLog(req.target.substr(q + 1))},
                            {"form", form},
                            {"status", res.status}};
     std::lock_guard<std::mutex> lock(logMutex);

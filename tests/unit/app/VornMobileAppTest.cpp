@@ -344,11 +344,12 @@ TEST_F(VornMobileAppTest, BackgroundLoadingRunsOneUpdateAtATimeForTheStoredLevel
 
   game->dispatchEvent(platform::Event("stopBackroundLoading"));
   EXPECT_TRUE(background->stopped);
-  // Finished: the next request starts a new one.
+  // Finished: the next request starts a new one. Without a stored level the
+  // sum has no number in it, so the update is for level 0.
   store()->remove("level");
   game->dispatchEvent(platform::Event("startBackgroundLoading"));
   ASSERT_EQ(updates.size(), before + 2);
-  EXPECT_EQ(updates.back()->level, 1);
+  EXPECT_EQ(updates.back()->level, 0);
 }
 
 TEST_F(VornMobileAppTest, TheGamesUserIsRegisteredInTheServicesSlots) {
@@ -494,6 +495,10 @@ TEST_F(VornMobileAppTest, TheUpdateShowsTheLoadingScreenFollowingItsProgressUnti
     if (auto b = std::dynamic_pointer_cast<vorn::toolkit::PreloaderProgressBar>(c)) bar = b;
   ASSERT_TRUE(bar);
   EXPECT_EQ(bar->progressDispatcher().get(), static_cast<core::ProgressSource*>(updates[0].get()));
+  // On the screen before it got its source: it shows the update's 0, not
+  // the idle animation's opening 0.2.
+  ASSERT_TRUE(bar->indicator());
+  EXPECT_EQ(bar->indicator()->progress(), 0);
   // Nine pictures and fifteen hints: both rotate on their timers.
   EXPECT_TRUE(bar->hasImageTimer());
   EXPECT_TRUE(bar->hasTextTimer());

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "../ToolCommand.h"
+#include "support/FontModule.h"
 #include "locale/l10n.h"
 #include "platform/desktop/HeadlessPresenter.h"
 #include "platform/desktop/UvLoop.h"
@@ -45,23 +46,9 @@ class SampleSource : public core::ProgressSource {
   platform::EventDispatcher dispatcher_;
 };
 
-// The library folder next to the tool's own folder (build/<preset>/lib),
-// else the installed application folder, which holds the module.
-std::string defaultFontModule() {
-  char buf[PATH_MAX];
-  ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
-  if (n <= 0) return "opensans.swf";
-  buf[n] = '\0';
-  const std::filesystem::path bin = std::filesystem::path(buf).parent_path();
-  const std::filesystem::path built = bin.parent_path() / "lib" / "opensans.swf";
-  const std::filesystem::path installed = (bin / cli::kAppDirFromBin / "opensans.swf").lexically_normal();
-  std::error_code ec;
-  return (!std::filesystem::exists(built, ec) && std::filesystem::exists(installed, ec) ? installed : built).string();
-}
-
 int run(const std::vector<std::string>& argv) {
   std::string out, widthText = "1920", heightText = "1080", dpiText = "320", progressText = "0.45",
-                   pictureText = "1", textText = "0", segmentsText = "5", fontModule = defaultFontModule();
+                   pictureText = "1", textText = "0", segmentsText = "5", fontModule = tool::defaultFontModule();
   bool verbose = false;
   cli::OptionParser()
       .value("--out", out)
