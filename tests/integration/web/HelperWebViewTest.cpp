@@ -96,6 +96,7 @@ class HelperWebView : public ::testing::Test {
   void startServer(std::vector<std::string> extra = {}) {
     vorn::test::writeFile(work / "accounts.json", kAccounts);
     extra.insert(extra.begin(), {"--accounts", (work / "accounts.json").string()});
+    std::filesystem::create_directories(work / "content");  // the server refuses a missing one
     server = std::make_unique<BundleDevServer>(work.str() + "/content", std::vector<std::string>{}, work.str(), extra);
   }
 
@@ -355,6 +356,7 @@ TEST(DesktopRuntimeWebView, TheViewSitsOverTheLaunchersWindowAtTheViewport) {
 
   TempDir dir;
   vorn::test::writeFile(dir / "accounts.json", kAccounts);
+  std::filesystem::create_directories(dir / "content");
   BundleDevServer server((dir / "content").string(), {}, dir.str(), {"--accounts", (dir / "accounts.json").string()});
   std::string geometry, launcher;
   {

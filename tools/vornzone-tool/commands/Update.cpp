@@ -148,11 +148,15 @@ struct WriteFailures {
   WriteFailures() {
     sink = platform::DebugConsole::addSink([this](std::string_view line) {
       if (line.find(" is not stored: it could not be written") != std::string_view::npos) ++files;
-      constexpr std::string_view kPrefix = "DownloadTarResourcesCommand: ";
-      if (!first.empty() || line.substr(0, kPrefix.size()) != kPrefix) return;
-      const std::string_view rest = line.substr(kPrefix.size());
-      for (std::string_view start : {"cannot write", "cannot create", "cannot replace", "the store was not flushed"})
-        if (rest.substr(0, start.size()) == start) first = std::string(rest);
+      if (!first.empty()) return;
+      // "StoredFileWriter: cannot write /root/lib/a.swf: No space left on
+      // device": the file system's words, whoever logged them.
+      for (std::string_view start :
+           {": cannot write ", ": cannot create ", ": cannot replace ", ": the store was not flushed"})
+        if (auto at = line.find(start); at != std::string_view::npos) {
+          first = std::string(line.substr(at + 2));
+          return;
+        }
     });
   }
   ~WriteFailures() { platform::DebugConsole::removeSink(sink); }
