@@ -70,7 +70,7 @@ void ControllerHarness::restartApplication() {
   updates.clear();
   games.clear();
   preloaded.clear();
-  users.calls.clear();
+  gameService.clearCalls();
   exits = 0;
   http.clearRequests();
   console.clear();
@@ -162,7 +162,5 @@ std::shared_ptr<platform::AsyncCommand> TestController::createPreloadGuiCommand(
 }
 
 void TestController::addPreloadedResource(const std::string& name) { h_.preloaded.push_back(name); }
-
-core::GameServiceUsers* TestController::gameServiceUsers() { return &h_.users; }
 
 }  // namespace vorn::test
