@@ -243,3 +243,30 @@ TEST_F(ProfileHalfTest, InstallingAProfileSetsTheApplicationsDeviceFacts) {
   EXPECT_NE(ExtensionContext::createExtensionContext(kSocialExtensionId), nullptr);
   app.resetForTesting();
 }
+
+TEST(DeviceProfile, TheExampleProfilesDescribeAPhoneWithTheServiceAndATabletWithout) {
+  auto dir = std::string(VORN_SOURCE_DIR) + "/examples/profiles/";
+  auto phone = DeviceProfile::load(dir + "phone.json");
+  EXPECT_EQ(phone.screenWidth, 1920);
+  EXPECT_EQ(phone.screenHeight, 1080);
+  EXPECT_EQ(phone.screenDpi, 320);
+  const auto& service = phone.extensions.at(kGameServiceExtensionId);
+  EXPECT_EQ(service.calls.at("ORVS_isSupported").result, json(true));
+  EXPECT_EQ(service.calls.at("ORVSBank_loadProducts").status.at(0).code, "loadingPaymentsResponce");
+  const auto& social = phone.extensions.at(kSocialExtensionId);
+  EXPECT_EQ(social.calls.at("QES_googleGetAccounts").result.size(), 2u);
+  const auto& token = social.calls.at("QES_googlePlusGetIdentificationToken");
+  for (const auto& account : social.calls.at("QES_googleGetAccounts").result) {
+    SCOPED_TRACE(account.dump());
+    const auto& entry = token.byFirstArg.at(account.get<std::string>());
+    ASSERT_EQ(entry.status.size(), 1u);
+    EXPECT_NE(entry.status[0].level.find("\"token\":\"phone-id-token-"), std::string::npos);
+  }
+
+  auto tablet = DeviceProfile::load(dir + "tablet.json");
+  EXPECT_EQ(tablet.screenWidth, 2048);
+  EXPECT_EQ(tablet.screenHeight, 1536);
+  EXPECT_EQ(tablet.screenDpi, 264);
+  EXPECT_EQ(tablet.extensions.at(kGameServiceExtensionId).calls.at("ORVS_isSupported").result, json(false));
+  EXPECT_EQ(tablet.extensions.at(kSocialExtensionId).calls.at("QES_googleGetAccounts").result, json::array());
+}
