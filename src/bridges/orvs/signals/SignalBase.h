@@ -3,8 +3,9 @@
 // dispatched: listeners run in the order they were added, a listener added
 // during a dispatch first runs at the next one, a listener removed during a
 // dispatch is not called afterwards if it has not run yet, and a `once`
-// listener runs exactly once. A listener is at most once in a signal; adding
-// it again changes nothing.
+// listener runs exactly once (it is taken out after its call, so adding it
+// again from inside that call changes nothing). A listener is at most once
+// in a signal; adding it again changes nothing.
 //
 // The typed signals (ORVSSignal0, ORVSSignal1) give the listener its
 // argument; this base only knows listeners by identity. Single-threaded, like
