@@ -1,6 +1,7 @@
 #include "ControllerHarness.h"
 
 #include "bridges/orvs/ORVSInitiator.h"
+#include "bridges/qesocial/QeSocial.h"
 #include "commerce/stats/StatManager.h"
 #include "platform/events/ProgressEvent.h"
 #include "platform/fs/FileSystem.h"
@@ -16,22 +17,29 @@ namespace vorn::test {
 using Answer = platform::testing::ScriptedHttpTransport::Answer;
 
 namespace {
-void resetProcessState() {
-  platform::Application::instance().resetForTesting();
-  bridges::orvs::ORVSInitiator::resetForTesting();
-  commerce::StatManager::resetForTesting();
-  startup::MarketConfig::resetForTesting();
-  core::Tracer::resetForTesting();
-  toolkit::ScaleSettings::resetForTesting();
+// The library defines the real controller as it loads; a harness puts its
+// own in that place, and the stand-ins of a game and a font go too.
+void undefineClasses() {
   auto& space = platform::ClassSpace::instance();
   space.undefine(app::VornMobileApp::WRAPPER_CLASSNAME);
   space.undefine(app::VornMobileAppAndroid::CLASS_NAME);
   space.undefine("test.font.StandIn");
 }
+// What a started controller sets up for the process.
+void resetProcessState() {
+  platform::Application::instance().resetForTesting();
+  bridges::orvs::ORVSInitiator::resetForTesting();
+  bridges::qesocial::QeSocial::dispose();
+  commerce::StatManager::resetForTesting();
+  startup::MarketConfig::resetForTesting();
+  core::Tracer::resetForTesting();
+  toolkit::ScaleSettings::resetForTesting();
+  undefineClasses();
+}
 }  // namespace
 
 ControllerHarness::ControllerHarness() {
-  resetProcessState();
+  undefineClasses();
   platform::FileSystem::setApplicationDirectory(dir / "app");
   platform::FileSystem::setStorageRoot(dir / "storage");
   platform::FileSystem::setCacheDirectory(dir / "cache");

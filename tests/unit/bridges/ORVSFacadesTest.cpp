@@ -34,7 +34,6 @@ namespace {
 class ORVSFacadesTest : public test::LoopTest {
  protected:
   ORVSFacadesTest() {
-    ORVService::resetForTesting();
     ORVService::init(92, vorn::core::Secret("s"), json::object());
     service.clearCalls();
   }

@@ -14,7 +14,6 @@ namespace {
 
 class ORVSInitiatorTest : public test::LoopTest {
  protected:
-  ORVSInitiatorTest() { ORVSInitiator::resetForTesting(); }
   ~ORVSInitiatorTest() override { ORVSInitiator::resetForTesting(); }
   core::LauncherContext settings{.gameServiceId = 92, .gameServiceSecret = core::Secret("Tz4pLm8QwX2nRv6BkY9cHs3JdF7gNa5E")};
 };

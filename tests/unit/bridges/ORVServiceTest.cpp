@@ -22,8 +22,6 @@ const core::Secret kSecret("Tz4pLm8QwX2nRv6BkY9cHs3JdF7gNa5E");
 class ORVServiceTest : public test::LoopTest {
  protected:
   ORVServiceTest() {
-    ORVService::resetForTesting();
-    platform::Application::instance().resetForTesting();
     // What escapes a status handler is the test's to see.
     loop.setUncaughtErrorHook([this](std::exception_ptr e) { uncaught.push_back(platform::Loop::describe(e)); });
   }

@@ -26,7 +26,6 @@ namespace {
 class QeSFacadesTest : public test::LoopTest {
  protected:
   QeSFacadesTest() {
-    QeSocial::dispose();
     QeSocial::Init();
     native.clearCalls();
   }

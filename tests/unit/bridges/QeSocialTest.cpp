@@ -41,8 +41,6 @@ const char* const kAllTypes[] = {
 class QeSocialTest : public test::LoopTest {
  protected:
   QeSocialTest() {
-    QeSocial::dispose();
-    platform::Application::instance().resetForTesting();
     loop.setUncaughtErrorHook([this](std::exception_ptr e) { uncaught.push_back(platform::Loop::describe(e)); });
     for (const char* type : kAllTypes)
       handles_.push_back(QeSocial::listen(type, [this](platform::Event& e) { events.push_back(e.clone()); }));

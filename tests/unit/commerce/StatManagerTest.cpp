@@ -17,11 +17,7 @@ namespace {
 
 class StatManagerTest : public test::LoopTest {
  protected:
-  StatManagerTest() {
-    platform::LocalStore::setDirectory(dir.path());
-    StatManager::resetForTesting();
-    bridges::orvs::ORVSInitiator::resetForTesting();
-  }
+  StatManagerTest() { platform::LocalStore::setDirectory(dir.path()); }
   ~StatManagerTest() override {
     StatManager::resetForTesting();
     bridges::orvs::ORVSInitiator::resetForTesting();
