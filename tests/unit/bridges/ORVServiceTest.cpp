@@ -22,7 +22,10 @@ const core::Secret kSecret("Tz4pLm8QwX2nRv6BkY9cHs3JdF7gNa5E");
 class ORVServiceTest : public test::LoopTest {
  protected:
   ORVServiceTest() {
-    // What escapes a status handler is the test's to see.
+    // What escapes a status handler is the test's to see. The application
+    // object takes the loop's hook when it first comes to be; made now, it
+    // leaves the hook to the test.
+    platform::Application::instance();
     loop.setUncaughtErrorHook([this](std::exception_ptr e) { uncaught.push_back(platform::Loop::describe(e)); });
   }
   ~ORVServiceTest() override {

@@ -41,6 +41,9 @@ const char* const kAllTypes[] = {
 class QeSocialTest : public test::LoopTest {
  protected:
   QeSocialTest() {
+    // The application object takes the loop's hook when it first comes to
+    // be; made now, it leaves the hook to the test.
+    platform::Application::instance();
     loop.setUncaughtErrorHook([this](std::exception_ptr e) { uncaught.push_back(platform::Loop::describe(e)); });
     for (const char* type : kAllTypes)
       handles_.push_back(QeSocial::listen(type, [this](platform::Event& e) { events.push_back(e.clone()); }));
