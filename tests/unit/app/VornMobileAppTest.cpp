@@ -313,6 +313,30 @@ TEST_F(VornMobileAppTest, ClearAndLoginForgetsTheAccountAndSignsInAgainWithAFres
   EXPECT_EQ(std::count(steps.begin(), steps.end(), "gameModule"), 0);
 }
 
+TEST_F(VornMobileAppTest, InATestConfigurationAChangeOfAccountGoesStraightToStageBAndAFreshGame) {
+  startInTestMode();
+  auto first = lastGame();
+  ASSERT_TRUE(first);
+  store()->set("level", 6);
+  stage->dispatchEvent(platform::Event("clearAndLogin"));
+  settle();
+  // No sign-in, as at the start; the stored level went with the account.
+  EXPECT_TRUE(authViews.empty());
+  EXPECT_FALSE(store()->has("level"));
+  EXPECT_EQ(store()->get("changeAccaunts"), true);
+  ASSERT_EQ(games.size(), 2u);
+  EXPECT_NE(lastGame(), first);
+  EXPECT_EQ(lastGame()->calls, std::vector<std::string>{"start"});
+  EXPECT_EQ(lastGame()->container, app().mainContainer());
+  EXPECT_EQ(app().appState(), AppState::InGame);
+  EXPECT_EQ(updates.back()->level, 1);
+  // One module load in the run: the second stage C found the class.
+  const test::StepLog expected = {"rewriter", "locale", "update:1/1", "gameModule", "preloadGui",
+                                  "rewriter", "locale", "update:1/1", "preloadGui"};
+  EXPECT_EQ(steps, expected);
+  EXPECT_EQ(countLogged("action=enterGame"), 2);
+}
+
 TEST_F(VornMobileAppTest, UncaughtErrorsAreLoggedAndTheDefaultReportIsCancelled) {
   startInTestMode();
   loop.post([] { throw std::runtime_error("boom in a callback"); });
@@ -584,8 +608,11 @@ TEST_F(VornMobileAppTest, AGameThatChangesAccountInsideALauncherCallOutlivesThat
     platform::ClassSpace::instance().define(VornMobileApp::WRAPPER_CLASSNAME,
                                             [t] { return std::make_shared<AccountChangingGame>(t); });
     packageFontModule();
-    packageConfig(true);
+    packageConfig(false);
     startEntry();
+    ASSERT_EQ(authViews.size(), 1u);
+    authViews[0]->connect({{"level", 2}});
+    settle();
     auto& device = platform::Application::instance();
     keyDown(platform::KeyboardEvent::BACK);
     keyDown(platform::KeyboardEvent::MENU);
@@ -595,7 +622,7 @@ TEST_F(VornMobileAppTest, AGameThatChangesAccountInsideALauncherCallOutlivesThat
     EXPECT_FALSE(g_destroyedInsideCall);
     EXPECT_EQ(app().appState(), AppState::SignIn);
     EXPECT_FALSE(app().gameController());
-    EXPECT_EQ(authViews.size(), 1u);
+    EXPECT_EQ(authViews.size(), 2u);
     EXPECT_TRUE(logged("action=changeAccaunt"));
   }
 }
