@@ -23,7 +23,7 @@ std::shared_ptr<VornMobilePreloaderAndroid> VornMobilePreloaderAndroid::create()
 
 VornMobilePreloaderAndroid::VornMobilePreloaderAndroid() {
   toolkit::ScaleSettings::setManufacturerSource([] { return platform::Application::instance().manufacturer(); });
-  _enterFrame = listen(Event::ENTER_FRAME, [this](Event&) { frameHandler(); });
+  _watchListeners.listen(*this, Event::ENTER_FRAME, [this](Event&) { frameHandler(); });
   _addedToStage = listen(Event::ADDED_TO_STAGE, [this](Event& e) {
     if (e.target() != this) return;
     _addedToStage.reset();
@@ -48,7 +48,7 @@ void VornMobilePreloaderAndroid::onStage() {
   platform::Stage* s = stage();
   s->scaleMode = "noScale";
   s->align = "TL";
-  if (_watching) _resize = s->listen(Event::RESIZE, [this](Event&) { rescale(); });
+  if (_watching) _watchListeners.listen(*s, Event::RESIZE, [this](Event&) { rescale(); });
   rescale();
 }
 
@@ -107,8 +107,7 @@ void VornMobilePreloaderAndroid::frameHandler() {
 
 void VornMobilePreloaderAndroid::stopWatching() {
   _watching = false;
-  _enterFrame.reset();
-  _resize.reset();
+  _watchListeners.reset();
 }
 
 void VornMobilePreloaderAndroid::startController() {
@@ -120,13 +119,13 @@ void VornMobilePreloaderAndroid::startController() {
                 " could not be created");
     return;
   }
-  _hideSplash = _controller->listen(VornMobileApp::HIDE_SPLASH, [this](Event&) { _splash->setVisible(false); });
-  _showSplash = _controller->listen(VornMobileApp::SHOW_SPLASH, [this](Event&) {
+  _controllerListeners.listen(*_controller, VornMobileApp::HIDE_SPLASH, [this](Event&) { _splash->setVisible(false); });
+  _controllerListeners.listen(*_controller, VornMobileApp::SHOW_SPLASH, [this](Event&) {
     setChildIndex(_splash, 0);
     _splash->setVisible(true);
     _splash->setAlpha(1);
   });
-  _showSplashOnTop = _controller->listen(VornMobileApp::SHOW_SPLASH_ON_TOP, [this](Event&) {
+  _controllerListeners.listen(*_controller, VornMobileApp::SHOW_SPLASH_ON_TOP, [this](Event&) {
     setChildIndex(_splash, numChildren() - 1);
     _splash->setVisible(true);
     _splash->setAlpha(1);

@@ -13,6 +13,7 @@
 
 #include "platform/display/Bitmap.h"
 #include "platform/display/Sprite.h"
+#include "platform/events/ListenerGroup.h"
 
 namespace vorn::app {
 
@@ -51,11 +52,10 @@ class VornMobilePreloaderAndroid : public platform::Sprite {
   std::shared_ptr<VornMobileApp> _controller;
   bool _watching = true;
   platform::ListenerHandle _addedToStage;
-  platform::ListenerHandle _enterFrame;
-  platform::ListenerHandle _resize;
-  platform::ListenerHandle _hideSplash;
-  platform::ListenerHandle _showSplash;
-  platform::ListenerHandle _showSplashOnTop;
+  // The wait for the package (frames, resizes), dropped once it is there.
+  platform::ListenerGroup _watchListeners;
+  // The controller's splash events, for as long as the entry lives.
+  platform::ListenerGroup _controllerListeners;
 };
 
 }  // namespace vorn::app

@@ -43,10 +43,10 @@ void DownloadResourceCommand::execute() {
   target_ = *target;
   if (!loader_) loader_ = gz ? std::make_shared<CompressedURLLoader>() : std::make_shared<platform::URLLoader>();
   loader_->dataFormat = platform::URLLoader::DataFormat::Binary;
-  completeHandle_ = loader_->listen(platform::Event::COMPLETE, [this](platform::Event&) { completeHandler(); });
-  ioErrorHandle_ = loader_->listen<platform::ErrorEvent>(
+  loaderListeners_.listen(*loader_, platform::Event::COMPLETE, [this](platform::Event&) { completeHandler(); });
+  loaderListeners_.listen<platform::ErrorEvent>(*loader_,
       platform::ErrorEvent::IO_ERROR, [this](platform::ErrorEvent& e) { errorHandler(e); });
-  securityErrorHandle_ = loader_->listen<platform::ErrorEvent>(
+  loaderListeners_.listen<platform::ErrorEvent>(*loader_,
       platform::ErrorEvent::SECURITY_ERROR, [this](platform::ErrorEvent& e) { errorHandler(e); });
   try {
     loader_->load(platform::URLRequest(requestUrl()));
@@ -57,9 +57,7 @@ void DownloadResourceCommand::execute() {
 }
 
 void DownloadResourceCommand::finish() {
-  completeHandle_.reset();
-  ioErrorHandle_.reset();
-  securityErrorHandle_.reset();
+  loaderListeners_.reset();
   // The loader may be the one dispatching this very notice; it goes on a
   // later turn.
   if (loader_) {

@@ -19,6 +19,7 @@
 #include <string>
 
 #include "platform/commands/AsyncCommand.h"
+#include "platform/events/ListenerGroup.h"
 #include "platform/events/EventDispatcher.h"
 #include "platform/net/URLLoader.h"
 
@@ -65,9 +66,8 @@ class DownloadResourceCommand : public platform::AsyncCommand {
   std::int32_t size_ = 0;
   std::shared_ptr<platform::URLLoader> loader_;
   std::filesystem::path target_;
-  platform::ListenerHandle completeHandle_;
-  platform::ListenerHandle ioErrorHandle_;
-  platform::ListenerHandle securityErrorHandle_;
+  // The loader's completion and errors, dropped together.
+  platform::ListenerGroup loaderListeners_;
 };
 
 }  // namespace vorn::resources

@@ -67,10 +67,10 @@ void StaticURLLoader::startLoader(std::unique_ptr<platform::URLLoader> loader, c
   dropLoader(false);
   loader_ = std::move(loader);
   platform::URLLoader& l = *loader_;
-  completeHandle_ = l.listen(platform::Event::COMPLETE, [this](platform::Event&) { completeHandler(); });
-  ioErrorHandle_ = l.listen<platform::ErrorEvent>(
+  loaderListeners_.listen(l, platform::Event::COMPLETE, [this](platform::Event&) { completeHandler(); });
+  loaderListeners_.listen<platform::ErrorEvent>(l,
       platform::ErrorEvent::IO_ERROR, [this](platform::ErrorEvent& e) { ioErrorHandler(e.text, e.errorID); });
-  securityErrorHandle_ = l.listen<platform::ErrorEvent>(
+  loaderListeners_.listen<platform::ErrorEvent>(l,
       platform::ErrorEvent::SECURITY_ERROR,
       [this](platform::ErrorEvent& e) { securityErrorHandler(e.text, e.errorID); });
   l.load(platform::URLRequest(url));
@@ -85,9 +85,7 @@ void StaticURLLoader::plainAttempt() {
 }
 
 void StaticURLLoader::dropLoader(bool clearData) {
-  completeHandle_.reset();
-  ioErrorHandle_.reset();
-  securityErrorHandle_.reset();
+  loaderListeners_.reset();
   if (loader_ && clearData) loader_->clearData();
   retire(std::move(loader_));
 }

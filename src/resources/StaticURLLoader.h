@@ -16,6 +16,7 @@
 #include <string>
 
 #include "platform/events/EventDispatcher.h"
+#include "platform/events/ListenerGroup.h"
 #include "platform/loop/Timer.h"
 #include "platform/net/URLLoader.h"
 
@@ -57,9 +58,8 @@ class StaticURLLoader : public platform::EventDispatcher {
 
   std::unique_ptr<platform::URLLoader> loader_;
   bool loaderUnpacks_ = false;
-  platform::ListenerHandle completeHandle_;
-  platform::ListenerHandle ioErrorHandle_;
-  platform::ListenerHandle securityErrorHandle_;
+  // The inner loader's completion and errors, dropped together.
+  platform::ListenerGroup loaderListeners_;
   platform::Timer retryTimer_{RETRY_DELAY_MS, 1};
   platform::ListenerHandle retryHandle_;
   int attemptsLeft_ = ATTEMPTS;

@@ -28,10 +28,10 @@ void RetriedTextLoadCommand::load() {
   }
   _loader = std::make_shared<platform::URLLoader>();
   _loader->dataFormat = platform::URLLoader::DataFormat::Text;
-  _completeHandle = _loader->listen(platform::Event::COMPLETE, [this](platform::Event&) { loadCompleteHandler(); });
+  _loaderListeners.listen(*_loader, platform::Event::COMPLETE, [this](platform::Event&) { loadCompleteHandler(); });
   auto onError = [this](platform::Event& e) { loadingErrorHandler(e.toString()); };
-  _ioErrorHandle = _loader->listen(platform::ErrorEvent::IO_ERROR, onError);
-  _securityErrorHandle = _loader->listen(platform::ErrorEvent::SECURITY_ERROR, onError);
+  _loaderListeners.listen(*_loader, platform::ErrorEvent::IO_ERROR, onError);
+  _loaderListeners.listen(*_loader, platform::ErrorEvent::SECURITY_ERROR, onError);
   try {
     _loader->load(platform::URLRequest(*url));
   } catch (const std::exception& e) {
@@ -67,9 +67,7 @@ void RetriedTextLoadCommand::loadingErrorHandler(const std::string& description)
 }
 
 void RetriedTextLoadCommand::stopListening() {
-  _completeHandle.reset();
-  _ioErrorHandle.reset();
-  _securityErrorHandle.reset();
+  _loaderListeners.reset();
 }
 
 }  // namespace vorn::startup

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/events/EventDispatcher.h"
+#include "platform/events/ListenerGroup.h"
 #include "core/AbstractPreloadContextCommand.h"
 
 namespace vorn::platform {
@@ -57,9 +58,8 @@ class RetriedTextLoadCommand : public core::AbstractPreloadContextCommand {
   // Loaders of earlier attempts: one may still be dispatching the report
   // that started the attempt after it.
   std::vector<std::shared_ptr<platform::URLLoader>> _spentLoaders;
-  platform::ListenerHandle _completeHandle;
-  platform::ListenerHandle _ioErrorHandle;
-  platform::ListenerHandle _securityErrorHandle;
+  // The loader's completion and errors, dropped together.
+  platform::ListenerGroup _loaderListeners;
 };
 
 }  // namespace vorn::startup

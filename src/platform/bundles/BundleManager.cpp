@@ -82,22 +82,22 @@ void BundleManager::start(const std::shared_ptr<BundleLoad>& load) {
   loader->dataFormat = URLLoader::DataFormat::Binary;
   load->loader_ = loader;
   std::weak_ptr<BundleLoad> weak = load;
-  std::weak_ptr<bool> alive = alive_;
-  auto guard = [this, weak, alive](auto&& fn) {
-    return [this, weak, alive, fn](Event& e) {
+  auto alive = weak_.weak();
+  auto guard = [weak, alive](auto&& fn) {
+    return [weak, alive, fn](Event& e) {
       auto l = weak.lock();
-      if (!l || alive.expired() || !*alive.lock()) return;
+      if (!l || !alive) return;
       fn(l, e);
     };
   };
-  load->handles_.push_back(loader->listen(
+  load->handles_.add(loader->listen(
       Event::COMPLETE, guard([this](const std::shared_ptr<BundleLoad>& l, Event&) { finish(l, nullptr); })));
   auto onError = guard([this](const std::shared_ptr<BundleLoad>& l, Event& e) {
     finish(l, &dynamic_cast<ErrorEvent&>(e));
   });
-  load->handles_.push_back(loader->listen(ErrorEvent::IO_ERROR, onError));
-  load->handles_.push_back(loader->listen(ErrorEvent::SECURITY_ERROR, onError));
-  load->handles_.push_back(loader->listen(ProgressEvent::PROGRESS, [weak](Event& e) {
+  load->handles_.add(loader->listen(ErrorEvent::IO_ERROR, onError));
+  load->handles_.add(loader->listen(ErrorEvent::SECURITY_ERROR, onError));
+  load->handles_.add(loader->listen(ProgressEvent::PROGRESS, [weak](Event& e) {
     auto l = weak.lock();
     if (!l || !l->loader_) return;
     l->bytesLoaded_ = l->loader_->bytesLoaded();
@@ -109,9 +109,8 @@ void BundleManager::start(const std::shared_ptr<BundleLoad>& load) {
   } catch (const std::exception& e) {
     // Report on a later turn, like every other outcome.
     std::string text = "Error #2032: Stream Error. URL: " + load->url_ + " (" + e.what() + ")";
-    std::weak_ptr<bool> alive2 = alive_;
-    postOrRun([this, load, text, alive2] {
-      if (alive2.expired() || !*alive2.lock() || load->finished()) return;
+    postOrRun([this, load, text, alive = weak_.weak()] {
+      if (!alive || load->finished()) return;
       ErrorEvent error(ErrorEvent::IO_ERROR, text, kStreamErrorID);
       finish(load, &error);
     });
@@ -123,7 +122,7 @@ void BundleManager::finish(const std::shared_ptr<BundleLoad>& load, const ErrorE
   if (active_ > 0) --active_;
   if (auto it = loading_.find(load->name_); it != loading_.end() && it->second == load) loading_.erase(it);
   auto loader = std::move(load->loader_);
-  load->handles_.clear();
+  load->handles_.reset();
   if (error) {
     load->state_ = BundleLoad::State::Failed;
     load->errorText_ = error->text;
@@ -175,11 +174,10 @@ std::size_t BundleManager::unloadUnlocked() {
 }
 
 void BundleManager::reset() {
-  *alive_ = false;
-  alive_ = std::make_shared<bool>(true);
+  weak_.invalidate();
   // Loads under way end without a report: nobody is left to keep them.
   for (auto& [name, load] : loading_) {
-    load->handles_.clear();
+    load->handles_.reset();
     if (load->loader_) load->loader_->close();
     load->loader_.reset();
   }

@@ -25,6 +25,8 @@
 
 #include "platform/bundles/URLResolver.h"
 #include "platform/events/EventDispatcher.h"
+#include "platform/events/ListenerGroup.h"
+#include "platform/events/WeakFactory.h"
 #include "platform/values/ByteArray.h"
 
 namespace vorn::platform {
@@ -76,7 +78,7 @@ class BundleLoad : public EventDispatcher {
   std::uint64_t bytesLoaded_ = 0;
   std::int64_t bytesTotal_ = -1;
   std::shared_ptr<URLLoader> loader_;
-  std::vector<ListenerHandle> handles_;
+  ListenerGroup handles_;
 };
 
 class BundleManager {
@@ -131,8 +133,9 @@ class BundleManager {
   std::set<std::string> locks_;
   std::size_t maxParallel_ = 4;
   std::size_t active_ = 0;
-  // Cleared on destruction, so late notices of loads never reach a dead manager.
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  // Invalidated by reset() and on destruction, so late notices of loads
+  // never reach a manager that forgot them.
+  WeakFactory<BundleManager> weak_{this};
 };
 
 }  // namespace vorn::platform

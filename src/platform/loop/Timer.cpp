@@ -68,9 +68,9 @@ void Timer::fire() {
     arm();
   // Listeners may stop, reset or destroy the timer; nothing of it is touched
   // after a dispatch that could have done so.
-  std::weak_ptr<bool> alive = alive_;
+  auto alive = weak_.weak();
   dispatchEvent(TimerEvent(TimerEvent::TIMER));
-  if (last && !alive.expired()) dispatchEvent(TimerEvent(TimerEvent::TIMER_COMPLETE));
+  if (last && alive) dispatchEvent(TimerEvent(TimerEvent::TIMER_COMPLETE));
 }
 
 }  // namespace vorn::platform

@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "platform/events/WeakFactory.h"
 #include "platform/loop/Loop.h"
 #include "platform/loop/TimerEvent.h"
 
@@ -38,7 +39,8 @@ class Timer : public EventDispatcher {
   bool running_ = false;
   Loop::TimerId pending_ = 0;
   Loop* loop_ = nullptr;
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  // A listener may destroy the timer; fire() asks before it goes on.
+  WeakFactory<Timer> weak_{this};
 };
 
 }  // namespace vorn::platform

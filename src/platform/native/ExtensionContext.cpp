@@ -55,17 +55,15 @@ std::shared_ptr<ExtensionContext> ExtensionContext::createExtensionContext(const
   NativeHalf* raw = half.get();
   std::shared_ptr<ExtensionContext> ctx(new ExtensionContext(extensionId, std::move(half)));
   std::weak_ptr<ExtensionContext> weak = ctx;
-  std::weak_ptr<bool> alive = ctx->alive_;
-  raw->attach([weak, alive, extensionId](const std::string& code, const std::string& level) {
+  raw->attach([weak, extensionId](const std::string& code, const std::string& level) {
     Loop* loop = Loop::currentOrNull();
     if (!loop) {
       DebugConsole::write("ExtensionContext " + extensionId + ": status \"" + code + "\" dropped, no event loop");
       return;
     }
-    loop->post([weak, alive, code, level] {
-      auto a = alive.lock();
+    loop->post([weak, code, level] {
       auto c = weak.lock();
-      if (!a || !c) return;
+      if (!c || c->disposed()) return;
       StatusEvent e(code, level);
       c->dispatchEvent(e);
     });
@@ -106,7 +104,7 @@ void ExtensionContext::redactInCallLog(const std::string& extensionId, const std
 }
 
 ExtensionContext::ExtensionContext(std::string id, std::unique_ptr<NativeHalf> half)
-    : id_(std::move(id)), half_(std::move(half)), alive_(std::make_shared<bool>(true)) {}
+    : id_(std::move(id)), half_(std::move(half)) {}
 
 ExtensionContext::~ExtensionContext() {
   try {
@@ -138,7 +136,6 @@ nlohmann::json ExtensionContext::call(const std::string& name, const std::vector
 
 void ExtensionContext::dispose() {
   if (!half_) return;
-  alive_.reset();
   std::unique_ptr<NativeHalf> half = std::move(half_);
   NativeHalf* raw = half.get();
   if (callDepth_ > 0) retired_ = std::move(half);

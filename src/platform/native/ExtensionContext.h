@@ -76,10 +76,9 @@ class ExtensionContext : public EventDispatcher {
  private:
   ExtensionContext(std::string id, std::unique_ptr<NativeHalf> half);
   std::string id_;
-  std::unique_ptr<NativeHalf> half_;
-  // Cleared by dispose(): status events still queued for the loop see it
+  // Gone after dispose(): status events still queued for the loop see that
   // and are dropped.
-  std::shared_ptr<bool> alive_;
+  std::unique_ptr<NativeHalf> half_;
   // A half disposed from inside one of its own calls is destroyed once that
   // call has returned.
   int callDepth_ = 0;

@@ -61,17 +61,15 @@ void LoadAndParseLevelRewriterCommand::run() {
     return;
   }
   loader_ = std::make_unique<StaticURLLoader>();
-  completeHandle_ = loader_->listen(platform::Event::COMPLETE, [this](platform::Event&) { loadCompleteHandler(); });
+  loaderListeners_.listen(*loader_, platform::Event::COMPLETE, [this](platform::Event&) { loadCompleteHandler(); });
   auto onError = [this](platform::ErrorEvent& e) { loadingErrorHandler(e); };
-  ioErrorHandle_ = loader_->listen<platform::ErrorEvent>(platform::ErrorEvent::IO_ERROR, onError);
-  securityErrorHandle_ = loader_->listen<platform::ErrorEvent>(platform::ErrorEvent::SECURITY_ERROR, onError);
+  loaderListeners_.listen<platform::ErrorEvent>(*loader_, platform::ErrorEvent::IO_ERROR, onError);
+  loaderListeners_.listen<platform::ErrorEvent>(*loader_, platform::ErrorEvent::SECURITY_ERROR, onError);
   loader_->load(url_);
 }
 
 void LoadAndParseLevelRewriterCommand::dropLoader() {
-  completeHandle_.reset();
-  ioErrorHandle_.reset();
-  securityErrorHandle_.reset();
+  loaderListeners_.reset();
   if (!loader_) return;
   // The loader is dispatching the notice that brought us here.
   std::shared_ptr<StaticURLLoader> kept(std::move(loader_));

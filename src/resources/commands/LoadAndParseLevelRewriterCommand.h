@@ -17,6 +17,7 @@
 
 #include "core/AbstractPreloadContextCommand.h"
 #include "platform/events/EventDispatcher.h"
+#include "platform/events/ListenerGroup.h"
 
 namespace vorn::platform {
 class ErrorEvent;
@@ -47,9 +48,8 @@ class LoadAndParseLevelRewriterCommand : public core::AbstractPreloadContextComm
   std::uint32_t level_ = 0;
   std::string url_;
   std::unique_ptr<StaticURLLoader> loader_;
-  platform::ListenerHandle completeHandle_;
-  platform::ListenerHandle ioErrorHandle_;
-  platform::ListenerHandle securityErrorHandle_;
+  // The loader's completion and errors, dropped together.
+  platform::ListenerGroup loaderListeners_;
 };
 
 }  // namespace vorn::resources

@@ -9,7 +9,7 @@ void LocalTextRead::start(const std::string& url, TextHandler onText, ErrorHandl
   drop();
   loader_ = std::make_shared<platform::URLLoader>();
   loader_->dataFormat = platform::URLLoader::DataFormat::Text;
-  completeHandle_ = loader_->listen(platform::Event::COMPLETE, [this, onText](platform::Event&) {
+  loaderListeners_.listen(*loader_, platform::Event::COMPLETE, [this, onText](platform::Event&) {
     const std::string text = loader_->text();
     auto handler = onText;
     drop();
@@ -20,8 +20,8 @@ void LocalTextRead::start(const std::string& url, TextHandler onText, ErrorHandl
     drop();
     handler(e);
   };
-  ioErrorHandle_ = loader_->listen<platform::ErrorEvent>(platform::ErrorEvent::IO_ERROR, errorListener);
-  securityErrorHandle_ = loader_->listen<platform::ErrorEvent>(platform::ErrorEvent::SECURITY_ERROR, errorListener);
+  loaderListeners_.listen<platform::ErrorEvent>(*loader_, platform::ErrorEvent::IO_ERROR, errorListener);
+  loaderListeners_.listen<platform::ErrorEvent>(*loader_, platform::ErrorEvent::SECURITY_ERROR, errorListener);
   try {
     loader_->load(platform::URLRequest(url));
   } catch (...) {
@@ -31,9 +31,7 @@ void LocalTextRead::start(const std::string& url, TextHandler onText, ErrorHandl
 }
 
 void LocalTextRead::drop() {
-  completeHandle_.reset();
-  ioErrorHandle_.reset();
-  securityErrorHandle_.reset();
+  loaderListeners_.reset();
   StageSupport::retire(std::move(loader_));
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/events/ErrorEvent.h"
+#include "platform/events/ListenerGroup.h"
 #include "platform/events/EventDispatcher.h"
 
 namespace vorn::platform {
@@ -34,9 +35,8 @@ class LocalTextRead {
 
  private:
   std::shared_ptr<platform::URLLoader> loader_;
-  platform::ListenerHandle completeHandle_;
-  platform::ListenerHandle ioErrorHandle_;
-  platform::ListenerHandle securityErrorHandle_;
+  // The loader's completion and errors, dropped together.
+  platform::ListenerGroup loaderListeners_;
 };
 
 }  // namespace vorn::resources

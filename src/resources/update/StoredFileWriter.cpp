@@ -43,7 +43,7 @@ void StoredFileWriter::record(const std::string& name, const std::string& stored
     store_->flush();
   } catch (const platform::StoreError& e) {
     // The record stays in the store and reaches the disk with a later flush.
-    Tracer::add("DownloadTarResourcesCommand: the store was not flushed: " + std::string(e.what()));
+    Tracer::add("StoredFileWriter: the store was not flushed: " + std::string(e.what()));
   }
 }
 
@@ -60,7 +60,7 @@ StoredFileWriter::Outcome StoredFileWriter::write(TarFile& file, const ResourceP
   try {
     platform::FileSystem::writeFileAtomic(path, file.data.view());
   } catch (const platform::FileError& e) {
-    Tracer::add("DownloadTarResourcesCommand: " + std::string(e.what()));
+    Tracer::add("StoredFileWriter: " + std::string(e.what()));
     return Outcome::WriteFailed;
   }
   file.data.clear();
@@ -114,7 +114,7 @@ void StoredFileWriter::submit(std::shared_ptr<TarFile> file, const ResourcePrope
           *outcome = Outcome::WriteFailed;
           *error = platform::Loop::describe(e);
         }
-        if (!error->empty()) Tracer::add("DownloadTarResourcesCommand: " + *error);
+        if (!error->empty()) Tracer::add("StoredFileWriter: " + *error);
         if (*outcome == Outcome::Recorded) self->record(file->name, stored);
         if (done) done(*outcome);
       });

@@ -28,7 +28,6 @@ namespace {
 
 class DesktopRuntimeTest : public ::testing::Test {
  protected:
-  DesktopRuntimeTest() { Application::instance().resetForTesting(); }
   ~DesktopRuntimeTest() override {
     LocalStore::closeAll();
     Application::instance().resetForTesting();

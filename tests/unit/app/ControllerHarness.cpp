@@ -16,6 +16,15 @@ namespace vorn::test {
 using Answer = platform::testing::ScriptedHttpTransport::Answer;
 
 namespace {
+// The library defines the real controller as it loads; a harness puts its
+// own in that place, and the stand-ins of a game and a font go too.
+void undefineClasses() {
+  auto& space = platform::ClassSpace::instance();
+  space.undefine(app::VornMobileApp::WRAPPER_CLASSNAME);
+  space.undefine(app::VornMobileAppAndroid::CLASS_NAME);
+  space.undefine("test.font.StandIn");
+}
+// What a started controller sets up for the process.
 void resetProcessState() {
   platform::Application::instance().resetForTesting();
   bridges::orvs::ORVSInitiator::resetForTesting();
@@ -23,15 +32,12 @@ void resetProcessState() {
   startup::MarketConfig::resetForTesting();
   core::Tracer::resetForTesting();
   toolkit::ScaleSettings::resetForTesting();
-  auto& space = platform::ClassSpace::instance();
-  space.undefine(app::VornMobileApp::WRAPPER_CLASSNAME);
-  space.undefine(app::VornMobileAppAndroid::CLASS_NAME);
-  space.undefine("test.font.StandIn");
+  undefineClasses();
 }
 }  // namespace
 
 ControllerHarness::ControllerHarness() {
-  resetProcessState();
+  undefineClasses();
   platform::FileSystem::setApplicationDirectory(dir / "app");
   platform::FileSystem::setStorageRoot(dir / "storage");
   platform::FileSystem::setCacheDirectory(dir / "cache");

@@ -24,7 +24,6 @@ class RecordingHalf : public platform::NativeHalf {
 
 class ORVSInitiatorTest : public test::LoopTest {
  protected:
-  ORVSInitiatorTest() { ORVSInitiator::resetForTesting(); }
   ~ORVSInitiatorTest() override {
     ORVSInitiator::resetForTesting();
     platform::ExtensionContext::unregisterNativeHalf(ORVSInitiator::EXTENSION_ID);

@@ -17,8 +17,6 @@ class StatManagerTest : public test::LoopTest {
  protected:
   StatManagerTest() {
     platform::LocalStore::setDirectory(dir.path());
-    StatManager::resetForTesting();
-    bridges::orvs::ORVSInitiator::resetForTesting();
     StatManager::setSender([this](const StatManager::AnalyticsEvent& e) { sent.push_back(e); });
   }
   ~StatManagerTest() override {

@@ -31,7 +31,6 @@ struct Opaque {};
 
 class TracerTest : public test::LoopTest {
  protected:
-  TracerTest() { Tracer::resetForTesting(); }
   ~TracerTest() override { Tracer::resetForTesting(); }
   std::string panelText;
   int raises = 0;

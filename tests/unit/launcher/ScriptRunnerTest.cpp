@@ -22,7 +22,6 @@ namespace {
 
 class ScriptRunnerTest : public test::LoopTest {
  protected:
-  ScriptRunnerTest() { platform::Application::instance().resetForTesting(); }
   ~ScriptRunnerTest() override { platform::Application::instance().resetForTesting(); }
 
   std::shared_ptr<launcher::ScriptRunner> start(const std::string& script) {

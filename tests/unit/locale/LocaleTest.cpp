@@ -91,7 +91,6 @@ bool hasCyrillic(const std::string& s) {
 
 class LocaleTest : public test::LoopTest {
  protected:
-  LocaleTest() { Locale::resetForTesting(); }
   ~LocaleTest() override { Locale::resetForTesting(); }
   static const LocaleStrings& table() { return *Locale::LOCALE_DOMAIN()->strings(); }
 };

@@ -16,7 +16,6 @@ namespace {
 class ApplicationTest : public vorn::test::LoopTest {
  protected:
   ApplicationTest() {
-    app.resetForTesting();
     app.attachToLoop(loop);
     app.setExitHandler([this](int code) { exits.push_back(code); });
   }

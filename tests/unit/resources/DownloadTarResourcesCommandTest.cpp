@@ -48,7 +48,6 @@ struct Asset {
 class UpdateTest : public vorn::test::ResourceTest {
  protected:
   UpdateTest() {
-    DownloadTarResourcesCommand::resetForTesting();
     UpdateStats::setHook([this](const std::string& a) { updateStats.push_back(a); });
     context = newRecord();
     context->parseXML(*parseXml("<config><domain>" + kDomain + "</domain><serverPath>/vorn/</serverPath></config>"));

@@ -35,7 +35,6 @@ class StartupCommandsTest : public test::LoopTest {
     FileSystem::setStorageRoot(dir / "storage");
     std::filesystem::create_directories(dir / "app");
     platform::LocalStore::setDirectory(dir / "store");
-    commerce::StatManager::resetForTesting();
   }
   ~StartupCommandsTest() override {
     commerce::StatManager::resetForTesting();

@@ -25,7 +25,6 @@ int redOf(std::uint32_t argb) { return int((argb >> 16) & 255); }
 
 class DrawUtilsTest : public vorn::test::LoopTest {
  protected:
-  DrawUtilsTest() { DrawUtils::resetForTesting(); }
   ~DrawUtilsTest() override {
     GUIConfig::isIOS = false;
     DrawUtils::resetForTesting();

@@ -63,8 +63,6 @@ struct PictureLog {
 class PreloaderProgressBarTest : public test::LoopTest {
  protected:
   PreloaderProgressBarTest() {
-    toolkit::ScaleSettings::resetForTesting();
-    toolkit::GUIConfig::resetForTesting();
     toolkit::ScaleSettings::init(1920, 1080, 320, "Android Linux");
     stage->setFullScreenSize(1920, 1080);
     root->setScaleX(toolkit::ScaleSettings::scale());
