@@ -154,6 +154,9 @@ TEST_F(GameModuleRun, FromAnEmptyStorageTheSignedDemoGameStartsItsArtShowsAndIts
                       "LoadInternalSWFModule.loaderCompleteHandler(e)", "VornMobileApp.startGame()",
                       "action=enterGame", kReady, "DemoGame: leaving the game", "action=exit"});
   EXPECT_TRUE(fs::exists(dir / "game-ran"));
+  // The update brought the signature with the module: both were read from storage.
+  EXPECT_TRUE(run.logContains("LoadInternalSWFModule: VornMobileClasses.swf from app-storage:/")) << run.log;
+  EXPECT_TRUE(run.logContains("LoadInternalSWFModule: VornMobileClasses.swf.sig from app-storage:/"));
   // The game keeps the player's level in the store.
   EXPECT_EQ(storeOf("storage")["level"], 1);
   const auto& bundles = servers[0]->requestsFor("/bundle");
