@@ -3,13 +3,15 @@
 # vornzone-devserver on 127.0.0.1 (dripped at a phone-like rate so the update
 # can be watched), and the launcher against it in test mode (no sign-in):
 # splash, configuration and version, resource map and strings, the update of a
-# new player's files under the loading screen.
+# new player's files under the loading screen, then the demo game module,
+# signed with the build's demo key, checked and started: the player's camp.
 #
 #   scripts/run-demo.sh [BUILD_DIR] [--keep]      (default build/release)
 #
-# With a display it opens the launcher's window (close it to end); without one
-# (no DISPLAY, or one that cannot be reached), or with VORN_DEMO_HEADLESS=1, it
-# runs headless and writes screenshots.
+# With a display it opens the launcher's window (close it, or press the game's
+# exit button, to end); without one (no DISPLAY, or one that cannot be
+# reached), or with VORN_DEMO_HEADLESS=1, it runs headless, screenshots the
+# game's first frame and ends by itself.
 #
 # The demo works in a temporary folder (VORN_DEMO_DIR names another). When it
 # ends it removes the bulky part of it (assets, server content, the launcher's
@@ -24,7 +26,7 @@ KEEP="${VORN_DEMO_KEEP:-}"
 for arg in "$@"; do
   case "$arg" in
     --keep) KEEP=1 ;;
-    -h|--help) sed -n '2,18p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,20p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     -*) echo "run-demo: unknown option $arg (see 'scripts/run-demo.sh --help')" >&2; exit 64 ;;
     *) BUILD="$arg" ;;
   esac
@@ -33,7 +35,9 @@ BIN="$BUILD/bin"
 for exe in vornzone vornzone-devserver vornpack vornzone-tool; do
   [ -x "$BIN/$exe" ] || { echo "run-demo: $BIN/$exe is not built (run scripts/demo.sh)" >&2; exit 1; }
 done
-[ -d "$BUILD/app" ] || { echo "run-demo: $BUILD/app is not assembled (run scripts/demo.sh)" >&2; exit 1; }
+for f in app lib/VornMobileClasses.swf keys/demo-module.key; do
+  [ -e "$BUILD/$f" ] || { echo "run-demo: $BUILD/$f is not built (run scripts/demo.sh)" >&2; exit 1; }
+done
 
 WORK="${VORN_DEMO_DIR:-$(mktemp -d /tmp/vornzone-demo.XXXXXX)}"
 mkdir -p "$WORK"
@@ -49,11 +53,19 @@ finish() {
 }
 trap finish EXIT
 
-# The demo's resources, packed into server content.
+# The demo's resources and the game module, packed into server content.
 make_content() {
   rm -rf "$WORK/assets" "$WORK/content" "$WORK/storage" "$WORK/cache" "$WORK/shots"
   python3 examples/demo-content/make_assets.py "$WORK/assets" >/dev/null
-  "$BIN/vornpack" --assets "$WORK/assets" --out "$WORK/content" --label demo-1 >/dev/null
+  cp "$BUILD/lib/VornMobileClasses.swf" "$WORK/assets/VornMobileClasses.swf"
+}
+
+# The game module is signed with the build's demo key (its public half is in
+# the packaged settings.json); the launcher runs no module whose signature
+# does not check.
+pack_content() {
+  "$BIN/vornpack" --assets "$WORK/assets" --out "$WORK/content" --label demo-1 \
+    --sign-key "$BUILD/keys/demo-module.key" >/dev/null
 }
 
 # Starts the dev server on a free port; sets SERVER_PID and URL.
@@ -80,7 +92,7 @@ make_app_dir() {
 
 LAUNCHER_ARGS=()
 run_windowed() {
-  echo "demo: opening the launcher's window (Escape is Back, close the window to end)"
+  echo "demo: opening the launcher's window (Escape is Back; close the window or press the game's exit to end)"
   "$BIN/vornzone" "${LAUNCHER_ARGS[@]}" || true
 }
 
@@ -89,8 +101,9 @@ run_headless() {
 [{"waitFor": "VornMobileApp.preloadResources()", "timeout": 30000},
  {"sleep": 2500}, {"screenshot": "update"},
  {"waitFor": "VornMobileApp.preloadGUI(event)", "timeout": 120000},
- {"sleep": 500}, {"screenshot": "after-update"},
- {"exit": 0}]
+ {"waitFor": "DemoGame: the camp screen is ready", "timeout": 30000},
+ {"sleep": 500}, {"screenshot": "game"},
+ {"tapOn": "exit", "timeout": 5000}]
 JSON
   echo "demo: running headless"
   "$BIN/vornzone" --headless "${LAUNCHER_ARGS[@]}" --script "$WORK/script.json" --timeout 180
@@ -98,6 +111,7 @@ JSON
 
 echo "demo: working in $WORK"
 make_content
+pack_content
 start_server
 make_app_dir
 LAUNCHER_ARGS=(--app-dir "$WORK/app" --storage "$WORK/storage" --cache "$WORK/cache" --screenshots "$WORK/shots"

@@ -1,4 +1,5 @@
 // vornpack --assets DIR --out DIR [--label LABEL] [--levels FILE] [--server-path NAME] [--clean]
+//          [--sign-key FILE]
 #include <cstdio>
 #include <cstdint>
 #include <cstdlib>
@@ -15,7 +16,7 @@ namespace {
 
 const char* kUsage =
     "usage: vornpack --assets DIR --out DIR [--label LABEL] [--levels FILE]\n"
-    "                [--server-path NAME] [--clean]\n"
+    "                [--server-path NAME] [--clean] [--sign-key FILE]\n"
     "       vornpack --help | --version\n"
     "\n"
     "Turns an asset tree into a content folder that vornzone-devserver serves.\n"
@@ -34,6 +35,12 @@ const char* kUsage =
     "  --server-path NAME  the server folder below the web root (default: vorn, the\n"
     "                      configuration's serverPath \"/vorn/\")\n"
     "  --clean             replace a server folder that is not empty (otherwise an error)\n"
+    "  --sign-key FILE     sign every module (an asset that is a shared library, ELF)\n"
+    "                      with the private key in FILE (vornzone-tool keygen writes\n"
+    "                      one as PREFIX.key): the module's logical name + \".sig\" is\n"
+    "                      added as an asset of its own, the 64-byte Ed25519 signature\n"
+    "                      of the module's bytes, which the launcher checks against its\n"
+    "                      build setting modulePublicKey before it runs the module\n"
     "  --version           prints vornpack's version\n"
     "\n"
     "Options take their value as --name VALUE or --name=VALUE.\n"
@@ -89,7 +96,7 @@ std::string printable(const std::string& name) {
 void readOptions(const std::vector<std::string>& args, vorn::vornpack::PackOptions& options, bool& help,
                  bool& version) {
   std::string assets, out;
-  std::optional<std::string> levels, serverPath;
+  std::optional<std::string> levels, serverPath, signKey;
   std::vector<std::string> extra;
   vorn::cli::OptionParser parser;
   parser.help(help)
@@ -100,6 +107,7 @@ void readOptions(const std::vector<std::string>& args, vorn::vornpack::PackOptio
       .value("--levels", levels)
       .value("--server-path", serverPath)
       .flag("--clean", options.clean)
+      .value("--sign-key", signKey)
       .positionals(extra);
   parser.parse(args);
   if (!extra.empty()) {
@@ -112,6 +120,7 @@ void readOptions(const std::vector<std::string>& args, vorn::vornpack::PackOptio
   options.assets = assets;
   options.out = out;
   if (levels) options.levels = *levels;
+  if (signKey) options.signKey = *signKey;
   if (serverPath) {
     options.serverFolder = *serverPath;
     // "/vorn/" as the configuration writes it means the folder vorn.
@@ -152,6 +161,8 @@ int main(int argc, char** argv) {
     for (const auto& asset : result.assets) bytes += asset.size;
     std::printf("vornpack: %zu assets, %llu bytes, version %s, in %s\n", result.assets.size(),
                 static_cast<unsigned long long>(bytes), result.version.c_str(), result.folder.string().c_str());
+    for (const auto& name : result.signedModules)
+      std::printf("vornpack: signed %s as %s.sig\n", name.c_str(), name.c_str());
     for (const auto& [level, names] : result.levels)
       std::printf("vornpack: rewriterMobile_%d.js names %zu assets\n", level, names.size());
     return 0;
