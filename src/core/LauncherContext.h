@@ -8,6 +8,7 @@
 // away.
 
 #include <memory>
+#include <string>
 
 #include "core/Secret.h"
 
@@ -36,6 +37,10 @@ struct LauncherContext {
   // The application at the game service.
   int gameServiceId = 0;
   Secret gameServiceSecret;
+
+  // The game's public web address (scheme and host), below which its
+  // information pages live: the rules of the creation form link there.
+  std::string publicWebHost;
 };
 
 }  // namespace vorn::core
