@@ -27,6 +27,7 @@ constexpr double TEXT_X = ICON_X + 44 + 16;
 constexpr double PLAY_GAP = 18;
 constexpr double LABEL_GAP = 14;
 constexpr double SOCIAL_GAP = 6;
+constexpr double PLATE_PAD = 22;
 
 }  // namespace
 
@@ -93,6 +94,15 @@ void AccauntsWindow::show() {
                  socialButton_->height();
   double left = std::round((screen.width - ROW_WIDTH) / 2);
   double top = std::round((screen.height - block) / 2);
+  // A dark glass plate under the block keeps the faded rows and the small
+  // label readable over a bright background.
+  plate_ = std::make_shared<platform::Shape>();
+  auto& g = plate_->graphics();
+  g.lineStyle(1, 0xFFFFFF, 0.1);
+  g.beginFill(0x05080A, 0.62);
+  g.drawRoundRect(left - PLATE_PAD, top - PLATE_PAD, ROW_WIDTH + 2 * PLATE_PAD, block + 2 * PLATE_PAD, 18, 18);
+  g.endFill();
+  addChildAt(plate_, 1);
   itemsContainer()->setX(left);
   itemsContainer()->setY(top);
   playButton_->setX(left);
@@ -120,6 +130,10 @@ void AccauntsWindow::dispose() {
     if (background_->parent() == this) removeChild(background_);
     if (background_->bitmapData()) background_->bitmapData()->dispose();
     background_.reset();
+  }
+  if (plate_) {
+    if (plate_->parent() == this) removeChild(plate_);
+    plate_.reset();
   }
   if (socialLabel_) {
     if (socialLabel_->parent() == this) removeChild(socialLabel_);

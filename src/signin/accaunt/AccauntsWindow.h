@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/display/Bitmap.h"
+#include "platform/display/Shape.h"
 #include "platform/display/TextField.h"
 #include "platform/events/ListenerGroup.h"
 #include "signin/accaunt/PlayButton.h"
@@ -65,6 +66,7 @@ class AccauntsWindow : public toolkit::RadioButtonGroup {
 
   std::vector<std::string> _accaunts;
   std::shared_ptr<platform::Bitmap> background_;
+  std::shared_ptr<platform::Shape> plate_;
   std::shared_ptr<PlayButton> playButton_;
   std::shared_ptr<platform::TextField> socialLabel_;
   std::shared_ptr<SocialButton> socialButton_;

@@ -84,9 +84,10 @@ InputNameGroup::InputNameGroup(platform::BundleManager& bundles) {
   inputListeners_.listen(*input_, platform::MouseEvent::CLICK, [this](Event&) { input_->setFilters({}); });
 
   message_ = toolkit::LabelHelper::createLabel(toolkit::FontStyles::getDynamicOpenSans(14, 0x000000));
-  message_->setAutoSize("left");
-  // The longest rule's message takes two lines.
+  // A fixed box: the longest rule's message takes two lines, and an empty
+  // message must not shrink it.
   message_->setWidth(WIDTH);
+  message_->setHeight(MESSAGE_HEIGHT);
   message_->setMultiline(true);
   message_->setWordWrap(true);
   message_->setY(MESSAGE_Y);

@@ -48,6 +48,7 @@ class InputNameGroup : public platform::Sprite {
   static constexpr double FIELD_HEIGHT = 40;
   static constexpr double FIELD_Y = 34;
   static constexpr double MESSAGE_Y = FIELD_Y + FIELD_HEIGHT + 3;
+  static constexpr double MESSAGE_HEIGHT = 42;
   static constexpr std::uint32_t MAX_CHARS = 12;
   static constexpr std::uint32_t ERROR_COLOR = 0xAA0000;
   static constexpr std::uint32_t SUCCESS_COLOR = 0x008800;
