@@ -35,7 +35,6 @@
 #include "platform/events/WeakFactory.h"
 #include "platform/loop/Loop.h"
 #include "platform/modules/ClassSpace.h"
-#include "core/GameServiceUsers.h"
 #include "core/IAuthView.h"
 #include "core/LauncherContext.h"
 #include "gamemodule/IMobileGameControllerWrapper.h"
@@ -123,8 +122,6 @@ class VornMobileApp : public platform::Sprite, public platform::Object {
   // The interface bundles the game asks to keep loaded.
   virtual void addPreloadedResource(const std::string& name);
   virtual void clearPreloadedResources();
-  // The game service's user slots; null when the bridge offers none.
-  virtual core::GameServiceUsers* gameServiceUsers();
 
   // The stage: the event bus shared with the game module. Null off the screen.
   platform::Stage* eventBus() const { return stage(); }

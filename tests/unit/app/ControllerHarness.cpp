@@ -1,6 +1,7 @@
 #include "ControllerHarness.h"
 
 #include "bridges/orvs/ORVSInitiator.h"
+#include "bridges/qesocial/QeSocial.h"
 #include "commerce/stats/StatManager.h"
 #include "platform/events/ProgressEvent.h"
 #include "platform/fs/FileSystem.h"
@@ -28,6 +29,7 @@ void undefineClasses() {
 void resetProcessState() {
   platform::Application::instance().resetForTesting();
   bridges::orvs::ORVSInitiator::resetForTesting();
+  bridges::qesocial::QeSocial::dispose();
   commerce::StatManager::resetForTesting();
   startup::MarketConfig::resetForTesting();
   core::Tracer::resetForTesting();
@@ -76,7 +78,7 @@ void ControllerHarness::restartApplication() {
   updates.clear();
   games.clear();
   preloaded.clear();
-  users.calls.clear();
+  gameService.clearCalls();
   exits = 0;
   http.clearRequests();
   console.clear();
@@ -168,7 +170,5 @@ std::shared_ptr<platform::AsyncCommand> TestController::createPreloadGuiCommand(
 }
 
 void TestController::addPreloadedResource(const std::string& name) { h_.preloaded.push_back(name); }
-
-core::GameServiceUsers* TestController::gameServiceUsers() { return &h_.users; }
 
 }  // namespace vorn::test

@@ -352,49 +352,75 @@ TEST_F(VornMobileAppTest, BackgroundLoadingRunsOneUpdateAtATimeForTheStoredLevel
   EXPECT_EQ(updates.back()->level, 0);
 }
 
+namespace {
+// The service's slot calls of one registration, reads left out.
+std::vector<std::string> slotChanges(const test::NativeScript& service) {
+  std::vector<std::string> out;
+  for (const auto& t : service.texts())
+    if (t.starts_with("ORVSUser_") && !t.starts_with("ORVSUser_get")) out.push_back(t);
+  return out;
+}
+}  // namespace
+
 TEST_F(VornMobileAppTest, TheGamesUserIsRegisteredInTheServicesSlots) {
   struct Case {
     const char* name;
-    nlohmann::json current;
-    int listed;          // users "1".."listed" in the list
+    nlohmann::json current;  // the service's answer: JSON text, or null for none
+    int listed;              // users 1..listed in the list
     std::string id;
     std::vector<std::string> calls;
   };
   const Case cases[] = {
-      {"current user", {{"userId", 42}}, 0, "42", {"authorize:42"}},
-      {"listed third", nullptr, 5, "3", {"authorize:3"}},
-      {"new with three", nullptr, 3, "77", {"register:77@4", "authorize:77"}},
-      {"new with twelve", nullptr, 12, "77", {"remove:10", "register:77@10", "authorize:77"}},
-      {"listed twelfth", nullptr, 12, "12", {"remove:10", "authorize:12"}},
+      {"current user", R"({"userId":42})", 0, "42", {R"(ORVSUser_authorizationUser(["42"]))"}},
+      {"found first of twelve", nullptr, 12, "1", {R"(ORVSUser_authorizationUser(["1"]))"}},
+      {"found sixth of twelve", nullptr, 12, "6", {R"(ORVSUser_authorizationUser(["6"]))"}},
+      // After the tenth entry: known, so the tenth entry's user stays.
+      {"found twelfth of twelve", nullptr, 12, "12", {R"(ORVSUser_authorizationUser(["12"]))"}},
+      {"new with three", nullptr, 3, "77",
+       {R"(ORVSUser_registerNewUser(["77",4]))", R"(ORVSUser_authorizationUser(["77"]))"}},
+      {"new with twelve", nullptr, 12, "77",
+       {"ORVSUser_removeUser([10])", R"(ORVSUser_registerNewUser(["77",10]))", R"(ORVSUser_authorizationUser(["77"]))"}},
+      {"other current user", R"({"userId":5})", 3, "2", {R"(ORVSUser_authorizationUser(["2"]))"}},
+      {"current user not JSON", "{userId", 3, "3", {R"(ORVSUser_authorizationUser(["3"]))"}},
       // Beyond 2^53 a double no longer holds the id: compared as digits.
-      {"current user, long id", {{"userId", 123456789012345678LL}}, 0, "123456789012345678",
-       {"authorize:123456789012345678"}},
-      {"other current user, long id", {{"userId", 123456789012345679LL}}, 0, "123456789012345678",
-       {"register:123456789012345678@1", "authorize:123456789012345678"}},
+      {"current user, long id", R"({"userId":123456789012345678})", 0, "123456789012345678",
+       {R"(ORVSUser_authorizationUser(["123456789012345678"]))"}},
+      {"other current user, long id", R"({"userId":123456789012345679})", 0, "123456789012345678",
+       {R"(ORVSUser_registerNewUser(["123456789012345678",1]))",
+        R"(ORVSUser_authorizationUser(["123456789012345678"]))"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     restartApplication();
+    gameService.answer("ORVS_isSupported", true);
+    gameService.answer("ORVSUser_getCurrentUser", c.current);
+    nlohmann::json all = nlohmann::json::array();
+    for (int i = 1; i <= c.listed; ++i) all.push_back({{"userId", i}});
+    gameService.answer("ORVSUser_getAllUsers", all.dump());
+    gameService.answer("ORVSUser_registerNewUser", "OK");
     startInTestMode();
-    bridges::orvs::ORVSInitiator::setInitedForTesting(true);
-    users.current = c.current;
-    users.all = nlohmann::json::array();
-    for (int i = 1; i <= c.listed; ++i) users.all.push_back({{"userId", i}});
+    ASSERT_TRUE(bridges::orvs::ORVSInitiator::inited());
+    gameService.clearCalls();
     lastGame()->dispatchEvent(platform::DataEvent("userAdded", c.id));
-    EXPECT_EQ(users.calls, c.calls);
+    EXPECT_EQ(slotChanges(gameService), c.calls);
+    if (c.current == "{userId") EXPECT_TRUE(logged("ERROR parsing JSON from current user! [{userId]"));
   }
 
   // Without the bridge nothing is asked.
   restartApplication();
+  gameService.answer("ORVS_isSupported", nullptr);
   startInTestMode();
+  gameService.clearCalls();
   lastGame()->dispatchEvent(platform::DataEvent("userAdded", "5"));
-  EXPECT_TRUE(users.calls.empty());
+  EXPECT_TRUE(gameService.calls().empty()) << ::testing::PrintToString(gameService.texts());
 
   // A service without a user list: logged, nothing registered.
-  bridges::orvs::ORVSInitiator::setInitedForTesting(true);
-  users.all = nullptr;
+  restartApplication();
+  gameService.answer("ORVS_isSupported", true);
+  gameService.answer("ORVSUser_getAllUsers", nullptr);
+  startInTestMode();
   lastGame()->dispatchEvent(platform::DataEvent("userAdded", "5"));
-  EXPECT_TRUE(users.calls.empty());
+  EXPECT_TRUE(slotChanges(gameService).empty());
   EXPECT_TRUE(logged("the game service gave no user list"));
 }
 
@@ -527,6 +553,23 @@ TEST_F(VornMobileAppTest, TheAndroidControllerTakesItsPlatformSettingsFromTheBui
   EXPECT_FALSE(stage->stageFocusRect);
   // The bridge is not up on this device: nothing relies on it.
   EXPECT_FALSE(bridges::orvs::ORVSInitiator::inited());
+  EXPECT_FALSE(logged("Tz4pLm8Q"));
+}
+
+TEST_F(VornMobileAppTest, TheServiceStartsBeforeStatisticsSoTheFirstActionReachesIt) {
+  test::writeFile(dir / "app/settings.json", R"({"orvsAppId": 92, "orvsSecret": "Tz4pLm8QwX2nRv6BkY9cHs3JdF7gNa5E"})");
+  startup::BuildSettings::reloadFrom(dir / "app/settings.json");
+  gameService.answer("ORVS_isSupported", true);
+  startInTestMode();
+  ASSERT_TRUE(bridges::orvs::ORVSInitiator::inited());
+  auto texts = gameService.texts();
+  ASSERT_GE(texts.size(), 3u);
+  EXPECT_EQ(texts[0], R"(ORVS_ServiceInit([92,"Tz4pLm8QwX2nRv6BkY9cHs3JdF7gNa5E","{}"]))");
+  EXPECT_EQ(texts[1], "ORVS_isSupported([])");
+  EXPECT_EQ(texts[2], R"(ORVS_sendGAEvent(["first","start","level",-1]))");
+  // Every later action of the start goes the same way.
+  EXPECT_EQ(gameService.callsOf("ORVS_sendGAEvent").size(),
+            static_cast<std::size_t>(countLogged("GoogleAnalyticsManager.createEvent:")));
   EXPECT_FALSE(logged("Tz4pLm8Q"));
 }
 
