@@ -17,6 +17,7 @@
 #include "platform/values/Xml.h"
 #include "signin/create/CreateController.h"
 #include "signin/create/CreateEvent.h"
+#include "toolkit/controls/radiobuttons/ComboBoxButton.h"
 #include "unit/signin/SigninTestSupport.h"
 
 using namespace vorn;
@@ -106,6 +107,23 @@ TEST_F(CreateControllerTest, TheScreenGoesUpAtOnceUnderTheAccountBar) {
   EXPECT_NE(view().rulesView()->text()->htmlText().find("https://www.vornzone.example/info/info/index.php?obj=cat&amp;id=7"),
             std::string::npos);
   EXPECT_TRUE(view().rulesView()->success());
+  // Every choice starts with one made at random.
+  EXPECT_LT(view().fractionGroup()->currentId(), 2u);
+  EXPECT_LT(view().avatarGroup()->currentId(), 6u);
+  EXPECT_LT(view().serverGroup()->currentId(), 4u);
+  for (const char* group : {"FractionGroup", "AvatarGroup", "ServerGroup"})
+    EXPECT_TRUE(console.contains(std::string("RadioButtonGroup.selectRandom() [object ") + group + "] ")) << group;
+  // The avatars in two columns of three: male on the left, female on the right.
+  const auto& avatars = view().avatarGroup()->buttons();
+  for (std::size_t i = 0; i < 6; ++i) {
+    EXPECT_EQ(avatars[i]->x(), i < 3 ? 0 : 88) << i;
+    EXPECT_EQ(avatars[i]->y(), avatars[i % 3]->y()) << i;
+  }
+  EXPECT_LT(avatars[0]->y(), avatars[1]->y());
+  EXPECT_LT(avatars[1]->y(), avatars[2]->y());
+  const auto& servers = view().serverGroup()->buttons();
+  ASSERT_EQ(servers.size(), 4u);
+  EXPECT_EQ(dynamic_cast<toolkit::ComboBoxButton&>(*servers[3]).text(), "Сервер Дельта");
 }
 
 TEST_F(CreateControllerTest, CheckThenCreateWithTheChosenValues) {
