@@ -18,6 +18,7 @@
 #include "platform/store/LocalStore.h"
 #include "platform/values/NumberFormat.h"
 #include "core/LevelValue.h"
+#include "resources/URLRewriter.h"
 #include "startup/LoadAndParseConfigCommand.h"
 #include "gamemodule/LoadSWFCommand.h"
 #include "startup/LoadVersionCommand.h"
@@ -390,7 +391,9 @@ void VornMobileApp::startGame() {
   _gameListeners.listen(*game, W::STOP_BACKGROUND_LOADING, [this](Event&) { stopBackgroundLoading(); });
   _gameListeners.listen(*game, W::START_BACKGROUND_LOADING, [this](Event&) { startBackgroundLoading(); });
   _appState = AppState::InGame;
-  game->start(_mainContainer, _authParams, _preloadContext->urlRewriter);
+  // The current map: the one the bundle manager resolves names through.
+  auto map = resources::URLRewriter::instance ? resources::URLRewriter::instance : _preloadContext->urlRewriter;
+  game->start(_mainContainer, _authParams, map);
   StatManager::createEvent(StatAction::ENTER_GAME);
 }
 
@@ -514,7 +517,12 @@ void VornMobileApp::clearAndLogin() {
 
   forgetGameController();
   StatManager::createEvent(StatAction::CHANGE_ACCAUNT);
-  login();
+  // A test configuration never signs in, neither at the start nor here: the
+  // next account's game follows straight from the resources stage.
+  if (_preloadContext && _preloadContext->isTest())
+    preloadResources();
+  else
+    login();
 }
 
 void VornMobileApp::forgetGameController() {

@@ -9,8 +9,10 @@
 //   game      the game module's controller gets the main container
 //
 // and afterwards serves the game: user registration with the game service,
-// background updates, change of account ("clearAndLogin" on the stage), the
-// device keys, pause and resume, exit and uncaught errors.
+// background updates, change of account ("clearAndLogin" on the stage; a
+// test configuration goes from there straight to stage B, as it skips
+// sign-in at the start), the device keys, pause and resume, exit and
+// uncaught errors.
 //
 // The collaborators of the stages are reached through the protected factory
 // methods below, so each part plugs in its own command or view. A base
@@ -38,6 +40,7 @@
 #include "core/IAuthView.h"
 #include "core/LauncherContext.h"
 #include "gamemodule/IMobileGameControllerWrapper.h"
+#include "gamemodule/StageEventBus.h"
 #include "core/PreloadContext.h"
 #include "app/ProgressBarSettings.h"
 #include "core/ResourceUpdateCommand.h"
@@ -58,8 +61,8 @@ class VornMobileApp : public platform::Sprite, public platform::Object {
   static constexpr const char* HIDE_SPLASH = "hideSplash";
   static constexpr const char* SHOW_SPLASH = "showSplash";
   static constexpr const char* SHOW_SPLASH_ON_TOP = "showSplashOnTop";
-  static constexpr const char* CLEAR_AND_LOGIN = "clearAndLogin";
-  static constexpr const char* LEVEL_CHANGED = "levelChanged";
+  static constexpr const char* CLEAR_AND_LOGIN = gamemodule::StageEventBus::CLEAR_AND_LOGIN;
+  static constexpr const char* LEVEL_CHANGED = gamemodule::StageEventBus::LEVEL_CHANGED;
 
   static constexpr int HINT_COUNT = 15;
   static constexpr const char* MOVING_FILES_TEXT = "Перемещение файлов на SD карту: ";

@@ -166,9 +166,13 @@ std::shared_ptr<platform::AsyncCommand> TestController::createGameModuleCommand(
 }
 
 std::shared_ptr<platform::AsyncCommand> TestController::createPreloadGuiCommand() {
+  if (h_.settings.realInterfacePreload) return VornMobileAppAndroid::createPreloadGuiCommand();
   return std::make_shared<FakeStep>("preloadGui", h_.steps);
 }
 
-void TestController::addPreloadedResource(const std::string& name) { h_.preloaded.push_back(name); }
+void TestController::addPreloadedResource(const std::string& name) {
+  h_.preloaded.push_back(name);
+  if (h_.settings.realInterfacePreload) VornMobileAppAndroid::addPreloadedResource(name);
+}
 
 }  // namespace vorn::test

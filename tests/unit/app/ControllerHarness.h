@@ -119,6 +119,9 @@ struct HarnessSettings {
   bool updatesComplete = true;
   // The game module defines the game's controller class when it "loads".
   bool gameModuleDefinesClass = true;
+  // Stage C's interface preload and the game's icon bundles go to the
+  // Android controller's own pieces (PreloadedResources) instead of fakes.
+  bool realInterfacePreload = false;
 };
 
 class TestController : public app::VornMobileAppAndroid {

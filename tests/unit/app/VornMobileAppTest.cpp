@@ -16,6 +16,12 @@
 #include "startup/BuildSettings.h"
 #include "app/MaintanceScreen.h"
 #include "startup/MarketConfig.h"
+#include "gamemodule/LoadInternalSWFModule.h"
+#include "gamemodule/PreloadGuiCommand.h"
+#include "gamemodule/PreloadedResources.h"
+#include "platform/bundles/BundleManager.h"
+#include "platform/events/ProgressEvent.h"
+#include "locale/Locale.h"
 
 using namespace vorn;
 using app::VornMobileApp;
@@ -311,6 +317,30 @@ TEST_F(VornMobileAppTest, ClearAndLoginForgetsTheAccountAndSignsInAgainWithAFres
   EXPECT_EQ(updates.back()->level, 6);
   // The module's class was known: the second pass did not load it again.
   EXPECT_EQ(std::count(steps.begin(), steps.end(), "gameModule"), 0);
+}
+
+TEST_F(VornMobileAppTest, InATestConfigurationAChangeOfAccountGoesStraightToStageBAndAFreshGame) {
+  startInTestMode();
+  auto first = lastGame();
+  ASSERT_TRUE(first);
+  store()->set("level", 6);
+  stage->dispatchEvent(platform::Event("clearAndLogin"));
+  settle();
+  // No sign-in, as at the start; the stored level went with the account.
+  EXPECT_TRUE(authViews.empty());
+  EXPECT_FALSE(store()->has("level"));
+  EXPECT_EQ(store()->get("changeAccaunts"), true);
+  ASSERT_EQ(games.size(), 2u);
+  EXPECT_NE(lastGame(), first);
+  EXPECT_EQ(lastGame()->calls, std::vector<std::string>{"start"});
+  EXPECT_EQ(lastGame()->container, app().mainContainer());
+  EXPECT_EQ(app().appState(), AppState::InGame);
+  EXPECT_EQ(updates.back()->level, 1);
+  // One module load in the run: the second stage C found the class.
+  const test::StepLog expected = {"rewriter", "locale", "update:1/1", "gameModule", "preloadGui",
+                                  "rewriter", "locale", "update:1/1", "preloadGui"};
+  EXPECT_EQ(steps, expected);
+  EXPECT_EQ(countLogged("action=enterGame"), 2);
 }
 
 TEST_F(VornMobileAppTest, UncaughtErrorsAreLoggedAndTheDefaultReportIsCancelled) {
@@ -627,8 +657,11 @@ TEST_F(VornMobileAppTest, AGameThatChangesAccountInsideALauncherCallOutlivesThat
     platform::ClassSpace::instance().define(VornMobileApp::WRAPPER_CLASSNAME,
                                             [t] { return std::make_shared<AccountChangingGame>(t); });
     packageFontModule();
-    packageConfig(true);
+    packageConfig(false);
     startEntry();
+    ASSERT_EQ(authViews.size(), 1u);
+    authViews[0]->connect({{"level", 2}});
+    settle();
     auto& device = platform::Application::instance();
     keyDown(platform::KeyboardEvent::BACK);
     keyDown(platform::KeyboardEvent::MENU);
@@ -638,7 +671,105 @@ TEST_F(VornMobileAppTest, AGameThatChangesAccountInsideALauncherCallOutlivesThat
     EXPECT_FALSE(g_destroyedInsideCall);
     EXPECT_EQ(app().appState(), AppState::SignIn);
     EXPECT_FALSE(app().gameController());
-    EXPECT_EQ(authViews.size(), 1u);
+    EXPECT_EQ(authViews.size(), 2u);
     EXPECT_TRUE(logged("action=changeAccaunt"));
   }
+}
+
+namespace {
+
+// The shared places a stage B would fill, set by hand and cleared again.
+class SharedResourceMap {
+ public:
+  explicit SharedResourceMap(const std::string& mapText) {
+    auto settings = std::make_shared<core::LauncherContext>();
+    settings->resourceLists = std::make_shared<resources::ResourceConfigAndroid>(resources::ResourceConfigAndroid::Sources{
+        [](const std::string& key) { return locale::Locale::getString(key); }, "/low", "/75"});
+    rewriter = resources::URLRewriter::fromText(mapText, "https://w1.vornzone.example/vorn/", settings);
+    rewriter->prepare(0);
+    resources::URLRewriter::instance = rewriter;
+    platform::BundleManager::instance().setURLResolver(rewriter);
+    gamemodule::PreloadedResources::resetForTesting();
+  }
+  ~SharedResourceMap() {
+    gamemodule::PreloadedResources::resetForTesting();
+    platform::BundleManager::instance().reset();
+    resources::URLRewriter::instance.reset();
+  }
+  std::shared_ptr<resources::URLRewriter> rewriter;
+};
+
+}  // namespace
+
+TEST_F(VornMobileAppTest, TheInterfacePreloadCountsOneTwoThreeWithAFailingBundleAndStillStartsTheGame) {
+  const char* names[] = {"lib/graphics/gui/new_gui_swf/charsheet.swf", "lib/graphics/gui/new_gui_swf/hud.swf",
+                         "lib/graphics/gui/swf/blocks.swf"};
+  std::string map = "{";
+  for (const char* n : names) map += std::string(map.size() > 1 ? "," : "") + "\"" + n + "\": {\"name\": \"" + n + ".s\"}";
+  SharedResourceMap shared(map + "}");
+  for (const char* n : names) {
+    // The hud is recorded, but its file is gone.
+    if (std::string(n).find("hud") == std::string::npos) test::writeFile(dir / "storage" / (std::string(n) + ".s"), "x");
+    shared.rewriter->downloadedRegistry()->set(n, {{"name", std::string(n) + ".s"}});
+  }
+  std::vector<std::pair<double, double>> counts;
+  auto h = gamemodule::PreloadedResources::instance().listen<platform::ProgressEvent>(
+      platform::ProgressEvent::PROGRESS, [&](platform::ProgressEvent& e) { counts.emplace_back(e.bytesLoaded, e.bytesTotal); });
+  std::shared_ptr<core::ProgressSource> barSource;
+  auto watch = platform::DebugConsole::addSink([&](std::string_view line) {
+    // The moment stage C's bar is on the screen with its source.
+    if (line != "VornMobileApp.preloadGUI(event)") return;
+    loop.post([&] {
+      for (const auto& c : app().mainContainer()->children())
+        if (auto bar = std::dynamic_pointer_cast<vorn::toolkit::PreloaderProgressBar>(c)) barSource = bar->progressDispatcher();
+    });
+  });
+  settings.realInterfacePreload = true;
+  startInTestMode();
+  platform::DebugConsole::removeSink(watch);
+
+  EXPECT_TRUE(std::dynamic_pointer_cast<gamemodule::PreloadGuiCommand>(barSource)) << "the bar follows the preload";
+  EXPECT_EQ(counts, (std::vector<std::pair<double, double>>{{0, 1}, {0, 2}, {0, 3}, {1, 3}, {2, 3}, {3, 3}}));
+  EXPECT_TRUE(logged("PreloadedResources.loader_error"));
+  ASSERT_TRUE(lastGame());
+  EXPECT_EQ(app().appState(), AppState::InGame);
+  EXPECT_TRUE(logged("VornMobileApp.preloadCommand_completeHandler(event)"));
+  // Cleared after stage C; the bundles stay locked for the game.
+  EXPECT_EQ(gamemodule::PreloadedResources::instance().total(), 0u);
+  for (const char* n : names) EXPECT_TRUE(platform::BundleManager::instance().isLocked(n)) << n;
+
+  // The game's icons go the same way.
+  shared.rewriter->downloadedRegistry()->set("lib/graphics/icons/a.png", {{"name", "lib/graphics/icons/a.png"}});
+  test::writeFile(dir / "storage" / "lib/graphics/icons/a.png", "x");
+  lastGame()->dispatchEvent(platform::DynamicEvent("userIconsAdded", {{"bundles", {"lib/graphics/icons/a.png"}}}));
+  EXPECT_EQ(gamemodule::PreloadedResources::instance().total(), 1u);
+  EXPECT_TRUE(platform::BundleManager::instance().isLocked("lib/graphics/icons/a.png"));
+}
+
+TEST_F(VornMobileAppTest, TheAndroidControllersStageCIsTheSignedModuleAndThePreloadOnTheRunsRecord) {
+  test::writeFile(dir / "app/settings.json", R"({"modulePublicKey": "d75a980182b10ab7d54bfed3c964073a0ee172f3daa62325af021a68f707511a"})");
+  startup::BuildSettings::reloadFrom(dir / "app/settings.json");
+  struct Exposed : app::VornMobileAppAndroid {
+    using VornMobileAppAndroid::createGameModuleCommand;
+    using VornMobileAppAndroid::createPreloadGuiCommand;
+    void makeRecord() { _preloadContext = std::make_shared<core::PreloadContext>(); }
+  };
+  auto controller = std::make_shared<Exposed>();
+  controller->makeRecord();
+  EXPECT_EQ(controller->launcherContext().modulePublicKey,
+            "d75a980182b10ab7d54bfed3c964073a0ee172f3daa62325af021a68f707511a");
+  auto module = std::dynamic_pointer_cast<gamemodule::LoadInternalSWFModule>(controller->createGameModuleCommand());
+  ASSERT_TRUE(module);
+  EXPECT_EQ(module->name(), "VornMobileClasses.swf");
+  EXPECT_EQ(module->context(), controller->preloadContext());
+  auto preload = std::dynamic_pointer_cast<gamemodule::PreloadGuiCommand>(controller->createPreloadGuiCommand());
+  ASSERT_TRUE(preload);
+  EXPECT_EQ(preload->context(), controller->preloadContext());
+
+  // The environment overrides the file; a value that is no key is logged.
+  ::setenv("VORN_SETTING_MODULE_PUBLIC_KEY", "not a key", 1);
+  auto overridden = std::make_shared<Exposed>();
+  ::unsetenv("VORN_SETTING_MODULE_PUBLIC_KEY");
+  EXPECT_EQ(overridden->launcherContext().modulePublicKey, "not a key");
+  EXPECT_TRUE(logged("no modulePublicKey of 64 hex digits"));
 }

@@ -5,13 +5,11 @@
 // the stage and the real loop runs the frames between them, so the pictures
 // show what a player sees at that moment. There is no game server here: the
 // form's nickname check is answered in-process, as a free name.
-#include <unistd.h>
-
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -19,6 +17,7 @@
 #include <nlohmann/json.hpp>
 
 #include "../ToolCommand.h"
+#include "support/FontModule.h"
 #include "core/PreloadContext.h"
 #include "platform/desktop/HeadlessPresenter.h"
 #include "platform/desktop/UvLoop.h"
@@ -26,7 +25,6 @@
 #include "platform/display/Stage.h"
 #include "platform/log/DebugConsole.h"
 #include "platform/modules/ClassSpace.h"
-#include "platform/values/Xml.h"
 #include "signin/accaunt/AccauntsWindow.h"
 #include "signin/create/CheckNickEvent.h"
 #include "signin/create/CreateController.h"
@@ -36,33 +34,6 @@ namespace {
 
 using namespace vorn;
 namespace fs = std::filesystem;
-
-long whole(const std::string& text, const char* what, long lo, long hi) {
-  char* end = nullptr;
-  long v = std::strtol(text.c_str(), &end, 10);
-  if (text.empty() || *end != '\0' || v < lo || v > hi)
-    throw std::invalid_argument(std::string(what) + " must be a whole number from " + std::to_string(lo) + " to " +
-                                std::to_string(hi) + ", not \"" + text + "\"");
-  return v;
-}
-
-double real(const std::string& text, const char* what, double lo, double hi) {
-  char* end = nullptr;
-  double v = std::strtod(text.c_str(), &end);
-  if (text.empty() || *end != '\0' || !(v >= lo && v <= hi))
-    throw std::invalid_argument(std::string(what) + " must be a number from " + std::to_string(lo) + " to " +
-                                std::to_string(hi) + ", not \"" + text + "\"");
-  return v;
-}
-
-// The library folder next to the tool's own folder (build/<preset>/lib).
-std::string defaultFontModule() {
-  char buf[PATH_MAX];
-  ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
-  if (n <= 0) return "opensans.swf";
-  buf[n] = '\0';
-  return (fs::path(buf).parent_path().parent_path() / "lib" / "opensans.swf").string();
-}
 
 struct Screen {
   std::uint32_t width;
@@ -155,22 +126,27 @@ void creation(platform::desktop::UvLoop& loop, Screen screen, double dpi, const 
 }
 
 int run(const std::vector<std::string>& argv) {
-  tool::ToolArgs args(argv);
-  std::string out = args.take("--out");
-  std::string widthText = args.take("--width");
-  std::string heightText = args.take("--height");
-  double dpi = real(args.take("--dpi", "320"), "--dpi", 1, 2000);
-  std::string webHost = args.take("--web-host", "https://www.vornzone.example");
-  std::string nick = args.take("--nick", "Стрелок");
-  std::string fontModule = args.take("--font-module", defaultFontModule());
-  bool verbose = args.takeFlag("--verbose");
-  if (out.empty()) throw std::invalid_argument("--out DIR is required");
-  if (widthText.empty() != heightText.empty()) throw std::invalid_argument("--width and --height go together");
-  if (!args.rest.empty()) throw std::invalid_argument("unknown argument " + args.rest.front());
+  std::string out, dpiText = "320", webHost = "https://www.vornzone.example", nick = "Стрелок";
+  std::string fontModule = tool::defaultFontModule();
+  std::optional<std::string> widthText, heightText;
+  bool verbose = false;
+  cli::OptionParser()
+      .value("--out", out)
+      .value("--width", widthText)
+      .value("--height", heightText)
+      .value("--dpi", dpiText)
+      .value("--web-host", webHost)
+      .value("--nick", nick)
+      .value("--font-module", fontModule)
+      .flag("--verbose", verbose)
+      .parse(argv);
+  double dpi = cli::realNumber(dpiText, "--dpi", 1, 2000);
+  if (out.empty()) throw std::invalid_argument("--out DIR is needed");
+  if (widthText.has_value() != heightText.has_value()) throw std::invalid_argument("--width and --height go together");
   std::vector<Screen> screens{{1920, 1080}, {1280, 720}};
-  if (!widthText.empty())
-    screens = {{std::uint32_t(whole(widthText, "--width", 320, 8191)),
-                std::uint32_t(whole(heightText, "--height", 200, 8191))}};
+  if (widthText)
+    screens = {{cli::wholeNumber<std::uint32_t>(*widthText, "--width", 320, 8191),
+                cli::wholeNumber<std::uint32_t>(*heightText, "--height", 200, 8191)}};
   if (!verbose) platform::DebugConsole::setStderrEnabled(false);
 
   platform::desktop::UvLoop loop;
