@@ -60,7 +60,7 @@ std::string ShopScreen::buyButtonName(std::size_t index) { return "buy" + std::t
 ShopScreen::ShopScreen(std::shared_ptr<commerce::PurchaseListData> offers, double areaW, double areaH,
                        std::function<std::shared_ptr<platform::Bitmap>()> coin, Buy buy, std::function<void()> close)
     : offers_(std::move(offers)) {
-  setName("shop");
+  setName("shopPanel");
   // The shade takes the pointer, so the camp waits until the shop closes.
   graphics().beginFill(0x000000, 0.6);
   graphics().drawRect(0, 0, areaW, areaH);

@@ -92,7 +92,7 @@ void GooglePlayPurchasesController::purchaseHandler(platform::Event& event) {
 }
 
 void GooglePlayPurchasesController::loadServerDataHandler(const nlohmann::json& data) {
-  core::Tracer::add("loadServerDataDidFinished ", withoutCredentials(data));
+  core::Tracer::add("loadServerDataDidFinished ", withoutCredentials(data).dump());
   if (data.is_object()) {
     auto emails = data.find("Emails");
     // Every account in turn: the last one enumerated stays.
@@ -103,12 +103,14 @@ void GooglePlayPurchasesController::loadServerDataHandler(const nlohmann::json& 
   core::Tracer::add("Current user", bridges::orvs::ORVSUsers::getCurrentUser());
 }
 
+// The payment records are logged as their JSON text: they are all that the
+// launcher keeps of a payment.
 void GooglePlayPurchasesController::paymentSuccessfulHandler(const nlohmann::json& payment) {
-  core::Tracer::add("paymentSuccessful", withoutCredentials(payment));
+  core::Tracer::add("paymentSuccessful", withoutCredentials(payment).dump());
 }
 
 void GooglePlayPurchasesController::paymentFailedHandler(const nlohmann::json& payment) {
-  core::Tracer::add("paymentFailed", withoutCredentials(payment));
+  core::Tracer::add("paymentFailed", withoutCredentials(payment).dump());
 }
 
 }  // namespace vorn::commerce
