@@ -24,15 +24,26 @@ inline std::string findXvfb() {
   return {};
 }
 
+// A display name no server answers to: outside the numbers PrivateXvfb
+// takes, so no test's server can appear there while another test uses it.
+inline std::string unreachableDisplay() {
+  for (int n = 600; n < 700; ++n)
+    if (!std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(n)) &&
+        !std::filesystem::exists("/tmp/.X" + std::to_string(n) + "-lock"))
+      return ":" + std::to_string(n);
+  return ":699";
+}
+
 class PrivateXvfb {
  public:
-  bool start(const std::string& binary) {
+  // screen: WIDTHxHEIGHTxDEPTH of the server's one screen.
+  bool start(const std::string& binary, const std::string& screen = "1280x800x24") {
     for (int n = 90; n < 200; ++n) {
       if (std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(n)) ||
           std::filesystem::exists("/tmp/.X" + std::to_string(n) + "-lock"))
         continue;
       std::string display = ":" + std::to_string(n);
-      std::vector<std::string> args = {binary, display, "-screen", "0", "1280x800x24", "-nolisten", "tcp"};
+      std::vector<std::string> args = {binary, display, "-screen", "0", screen, "-nolisten", "tcp"};
       std::vector<char*> argv;
       for (auto& a : args) argv.push_back(a.data());
       argv.push_back(nullptr);

@@ -196,7 +196,7 @@ TEST(SignInRoutesStart, ABadAccountsFileStopsTheServer) {
     std::string says;
   };
   std::vector<Case> cases = {
-      {"{", "invalid JSON"},
+      {"{", "not valid JSON"},
       {R"({"accounts": {}})", "no \"tokens\""},
       {R"({"tokens": {"t": {"asess": "s"}}})", "no \"auser\""},
       {R"({"tokens": {"t": {"auser": "u", "asess": "s", "level": "7"}}})", "\"level\""},
