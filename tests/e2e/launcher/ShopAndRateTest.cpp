@@ -53,17 +53,17 @@ std::ptrdiff_t indexOf(const std::vector<json>& log, const std::string& name, co
 
 class ShopAndRateRun : public ::testing::Test {
  protected:
-  ShopAndRateRun() {
+  void SetUp() override {
     auto made = test::runShell("python3 " + q(std::string(VORN_SOURCE_DIR) + "/examples/demo-content/make_assets.py") +
                                " " + q((dir / "assets").string()) + " --scale 0.01 2>&1");
-    EXPECT_EQ(made.status, 0) << made.out;
+    ASSERT_EQ(made.status, 0) << made.out;
     fs::copy_file(fs::path(VORN_MODULE_DIR) / "VornMobileClasses.swf", dir / "assets/VornMobileClasses.swf");
     auto key = tool("vornzone-tool", {"keygen", "--out", (dir / "keys/test").string()});
-    EXPECT_EQ(key.status, 0) << key.out;
+    ASSERT_EQ(key.status, 0) << key.out;
     publicKey = key.out.substr(0, 64);
     auto packed = tool("vornpack", {"--assets", (dir / "assets").string(), "--out", (dir / "content").string(),
-                                    "--version", "e2e-1", "--sign-key", (dir / "keys/test.key").string()});
-    EXPECT_EQ(packed.status, 0) << packed.out;
+                                    "--label", "e2e-1", "--sign-key", (dir / "keys/test.key").string()});
+    ASSERT_EQ(packed.status, 0) << packed.out;
     server = std::make_unique<e2e::DevServer>(dir.path(), dir / "content");
     e2e::AppDir layout;
     layout.domain = server->url();
