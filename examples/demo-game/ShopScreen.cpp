@@ -121,12 +121,11 @@ ShopScreen::ShopScreen(std::shared_ptr<commerce::PurchaseListData> offers, doubl
     auto amount = label(26, 0xFFFFFF, true, kCardW, whole(offer->reals) + " реалов");
     amount->setY(66);
     card->addChild(amount);
-    std::string extra;
-    switch (offer->bonusType()) {
-      case commerce::PurchaseItemData::BONUS_TYPE_ALL: extra = "+" + whole(offer->bonusReals) + " и подарок"; break;
-      case commerce::PurchaseItemData::BONUS_TYPE_MONEY: extra = "+" + whole(offer->bonusReals) + " в подарок"; break;
-      default: extra = "без бонуса";
-    }
+    std::string extra = "без бонуса";
+    if (offer->bonusType() == commerce::PurchaseItemData::BONUS_TYPE_ALL)
+      extra = "+" + whole(offer->bonusReals) + " и подарок";
+    else if (offer->bonusType() == commerce::PurchaseItemData::BONUS_TYPE_MONEY)
+      extra = "+" + whole(offer->bonusReals) + " в подарок";
     auto bonus = label(15, 0x9fd88a, true, kCardW, extra);
     bonus->setY(102);
     card->addChild(bonus);

@@ -54,7 +54,8 @@ void LoadPurchasesCommand::execute() {
     return;
   }
   Waiting& w = waiting();
-  if (!w.listener) w.listener = ORVSSignal1::listener([](const nlohmann::json& products) { productsHandler(products); });
+  if (!w.listener)
+    w.listener = ORVSSignal1::listener([](const nlohmann::json& products) { productsHandler(products); });
   // Added again when the bridge emptied its signals (a restart of the service).
   ORVService::loadingPaymentsResponce.add(w.listener);
   w.commands.push_back(std::static_pointer_cast<LoadPurchasesCommand>(shared_from_this()));

@@ -108,7 +108,8 @@ std::shared_ptr<PurchaseListData> PurchasesSerializer::deserialize(const nlohman
       item->price = cleanNumber(member(o, "price"));
       item->priceTemplateName = optionalText(member(o, "price_name"));
       // Without a template there is no text to show the price in.
-      if (item->priceTemplateName) item->setPriceWithCurrency(locale::Locale::getString(*item->priceTemplateName, item->price));
+      if (item->priceTemplateName)
+        item->setPriceWithCurrency(locale::Locale::getString(*item->priceTemplateName, item->price));
       item->daysLeft = std::trunc(item->timeLeft / SECONDS_PER_DAY);
       items.push_back(std::move(item));
     }

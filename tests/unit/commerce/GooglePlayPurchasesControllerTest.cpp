@@ -29,6 +29,13 @@ using nlohmann::json;
 
 namespace {
 
+// The game service's id; the tests' native half needs no secret.
+core::LauncherContext serviceSettings() {
+  core::LauncherContext settings;
+  settings.gameServiceId = 92;
+  return settings;
+}
+
 class GooglePlayPurchasesControllerTest : public test::LoopTest {
  protected:
   ~GooglePlayPurchasesControllerTest() override {
@@ -39,7 +46,7 @@ class GooglePlayPurchasesControllerTest : public test::LoopTest {
   }
   void startService(bool supported) {
     service.answer("ORVS_isSupported", supported);
-    ORVSInitiator::init(core::LauncherContext{.gameServiceId = 92});
+    ORVSInitiator::init(serviceSettings());
   }
   void makeController() {
     controller = std::make_unique<GooglePlayPurchasesController>(

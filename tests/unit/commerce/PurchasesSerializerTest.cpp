@@ -29,13 +29,20 @@ using nlohmann::json;
 
 namespace {
 
+// The game service's id; the tests' native half needs no secret.
+core::LauncherContext serviceSettings() {
+  core::LauncherContext settings;
+  settings.gameServiceId = 92;
+  return settings;
+}
+
 const std::string NBSP = "\u00a0";
 
 class PurchasesSerializerTest : public test::LoopTest {
  protected:
   PurchasesSerializerTest() {
     service.answer("ORVS_isSupported", true);
-    bridges::orvs::ORVSInitiator::init(core::LauncherContext{.gameServiceId = 92});
+    bridges::orvs::ORVSInitiator::init(serviceSettings());
   }
   ~PurchasesSerializerTest() override {
     LoadPurchasesCommand::resetForTesting();
@@ -306,7 +313,7 @@ TEST_F(PurchasesSerializerTest, OnAnEmulatorTheSampleProductsAnswerAtOnce) {
 TEST_F(PurchasesSerializerTest, OffAnEmulatorTheStoreIsAskedEvenWithoutTheServiceAndTheCommandWaitsForIt) {
   bridges::orvs::ORVSInitiator::resetForTesting();
   service.answer("ORVS_isSupported", false);
-  bridges::orvs::ORVSInitiator::init(core::LauncherContext{.gameServiceId = 92});
+  bridges::orvs::ORVSInitiator::init(serviceSettings());
   ASSERT_FALSE(bridges::orvs::ORVSInitiator::inited());
 
   auto command = std::make_shared<LoadPurchasesCommand>(std::vector<std::string>{"p.1", "p.2"});

@@ -25,6 +25,13 @@ using nlohmann::json;
 
 namespace {
 
+// The game service's id; the tests' native half needs no secret.
+core::LauncherContext serviceSettings() {
+  core::LauncherContext settings;
+  settings.gameServiceId = 92;
+  return settings;
+}
+
 constexpr const char* kPage = "https://play.google.example/store/apps/details?id=ru.vorn.mobile";
 
 class RateControllerTest : public test::LoopTest {
@@ -43,7 +50,7 @@ class RateControllerTest : public test::LoopTest {
   }
   void startService(bool supported) {
     service.answer("ORVS_isSupported", supported);
-    ORVSInitiator::init(core::LauncherContext{.gameServiceId = 92});
+    ORVSInitiator::init(serviceSettings());
     service.clearCalls();
   }
   void playerHasRated(bool rated) { service.answer("ORVSRate_isRateIt", rated); }
