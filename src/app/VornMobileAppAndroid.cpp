@@ -60,6 +60,9 @@ VornMobileAppAndroid::VornMobileAppAndroid() {
   // The id is no secret and belongs to this application: a build may name
   // another one, but none leaves the service with no id at all.
   settings.gameServiceId = startup::BuildSettings::orvsAppId().value_or(GAME_SERVICE_APP_ID);
+  settings.publicWebHost = startup::BuildSettings::publicWebHost().value_or("");
+  if (settings.publicWebHost.empty())
+    core::Tracer::add("VornMobileAppAndroid: the build settings give no publicWebHost");
   if (auto secret = startup::BuildSettings::orvsSecret())
     settings.gameServiceSecret = core::Secret(*secret);
   else

@@ -253,7 +253,9 @@ TEST_F(HelperWebView, PagesReachNothingButTheLoopback) {
     }
     return j.has("complete " + page);
   })) << j.text();
-  if (listening) EXPECT_EQ(request.rfind("GET http://203.0.113.7/phone-home.png", 0), 0u) << request;
+  if (listening) {
+    EXPECT_EQ(request.rfind("GET http://203.0.113.7/phone-home.png", 0), 0u) << request;
+  }
   close(proxy);
 }
 
