@@ -8,6 +8,7 @@
 // away.
 
 #include <memory>
+#include <string>
 
 #include "core/Secret.h"
 
@@ -36,6 +37,14 @@ struct LauncherContext {
   // The application at the game service.
   int gameServiceId = 0;
   Secret gameServiceSecret;
+
+  // The public key game modules must be signed with, as 64 hex digits; no
+  // module runs while it is empty or not a key.
+  std::string modulePublicKey;
+
+  // The game's public web address (scheme and host), below which its
+  // information pages live: the rules of the creation form link there.
+  std::string publicWebHost;
 };
 
 }  // namespace vorn::core

@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <set>
 
+#include "Delivery.h"
 #include "LevelsFile.h"
+#include "gamemodule/ModuleSignature.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/values/Json.h"
 
@@ -99,7 +101,26 @@ std::string readAsset(const fs::path& p) {
 
 std::string levelFileName(int level) { return "rewriterMobile_" + std::to_string(level) + ".js"; }
 
+using gamemodule::ModuleSignature;
+
+ModuleSignature::SecretKey readSignKey(const fs::path& file) {
+  std::string text;
+  try {
+    text = platform::FileSystem::readFile(file);
+  } catch (const std::exception& e) {
+    throw PackError(std::string("cannot read the signing key: ") + e.what());
+  }
+  auto key = ModuleSignature::parseSecretKey(text);
+  std::fill(text.begin(), text.end(), '\0');
+  if (!key)
+    throw PackError(file.string() + " does not hold a private key of 64 hex digits (vornzone-tool keygen --out PREFIX "
+                                    "writes one as PREFIX.key)");
+  return *key;
+}
+
 }  // namespace
+
+bool isModule(std::string_view bytes) { return bytes.size() >= 4 && bytes.substr(0, 4) == std::string_view("\x7f" "ELF", 4); }
 
 bool isValidVersionLabel(std::string_view label) {
   if (label.empty() || label.size() > 128) return false;
@@ -163,7 +184,8 @@ std::string resourceMapText(const std::vector<PackedAsset>& assets) {
   return out;
 }
 
-std::string levelListText(const std::vector<std::string>& names) {
+std::string levelListText(const std::vector<std::string>& assets) {
+  const std::vector<std::string> names = levelListNames(assets);
   std::string out = "{";
   for (std::size_t i = 0; i < names.size(); ++i) {
     out += i ? ",\n" : "\n";
@@ -182,8 +204,8 @@ PackResult pack(const PackOptions& options) {
   if (options.assets.empty() || options.out.empty()) throw PackError("--assets and --out are both needed");
   if (!platform::FileSystem::isSafeRelativeName(options.serverFolder))
     throw PackError("--server-path must be a relative folder name such as vorn");
-  if (!options.version.empty() && !isValidVersionLabel(options.version))
-    throw PackError("--version may hold only letters, digits, '.', '_' and '-'");
+  if (!options.label.empty() && !isValidVersionLabel(options.label))
+    throw PackError("--label may hold only letters, digits, '.', '_' and '-'");
 
   std::error_code ec;
   if (!fs::is_directory(options.assets, ec)) throw PackError("no asset folder at " + options.assets.string());
@@ -208,6 +230,8 @@ PackResult pack(const PackOptions& options) {
     }
     levels = parseLevelsFile(text);
   }
+  std::optional<ModuleSignature::SecretKey> signKey;
+  if (options.signKey) signKey = readSignKey(*options.signKey);
 
   const std::vector<std::string> names = walkAssets(assetsDir, result.warnings);
   result.levels = levels ? selectLevels(*levels, names) : allLevels(names);
@@ -219,9 +243,9 @@ PackResult pack(const PackOptions& options) {
     if (ec) throw PackError("cannot remove " + result.folder.string() + ": " + ec.message());
   }
 
+  const std::set<std::string> nameSet(names.begin(), names.end());
   std::set<std::string> storedNames;
-  for (const auto& name : names) {
-    const std::string bytes = readAsset(assetsDir / fs::path(name));
+  auto add = [&](const std::string& name, const std::string& bytes) {
     if (bytes.size() > 0xFFFFFFFFull)
       throw PackError(name + " is larger than the resource map's sizes can say (4 GiB)");
     PackedAsset asset{name, {}, sha256Hex(bytes), bytes.size()};
@@ -230,19 +254,51 @@ PackResult pack(const PackOptions& options) {
       throw PackError("two assets would share the stored name " + asset.storedName);
     writeFile(result.folder, asset.storedName, bytes);
     result.assets.push_back(std::move(asset));
+  };
+  for (const auto& name : names) {
+    const std::string bytes = readAsset(assetsDir / fs::path(name));
+    add(name, bytes);
+    if (!isModule(bytes)) continue;
+    const std::string sigName = ModuleSignature::signatureName(name);
+    if (!signKey) {
+      if (!nameSet.count(sigName))
+        result.warnings.push_back(name + " is a module and has no signature (no --sign-key): the launcher will not run it");
+      continue;
+    }
+    // Two signatures of one module cannot both be the published one.
+    if (nameSet.count(sigName))
+      throw PackError("the assets already hold " + sigName + "; remove it or pack without --sign-key");
+    const auto sig = ModuleSignature::sign(
+        std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()), *signKey);
+    add(sigName, std::string(reinterpret_cast<const char*>(sig.data()), sig.size()));
+    result.signedModules.push_back(name);
+    for (auto& [level, selected] : result.levels)
+      if (std::binary_search(selected.begin(), selected.end(), name))
+        selected.insert(std::upper_bound(selected.begin(), selected.end(), sigName), sigName);
   }
+  if (signKey) signKey->fill(0);
+  std::sort(result.assets.begin(), result.assets.end(),
+            [](const PackedAsset& a, const PackedAsset& b) { return a.name < b.name; });
   const std::string map = resourceMapText(result.assets);
   std::map<int, std::string> lists;
   for (const auto& [level, selected] : result.levels) lists[level] = levelListText(selected);
 
+  std::map<int, std::vector<std::string>> written;
+  for (const auto& [level, selected] : result.levels) written[level] = levelListNames(selected);
+  const DeliveryCheck delivery;
+  for (const auto& name : names) {
+    const Delivery d = delivery.of(name, written);
+    if (const char* why = neverDeliveredReason(d); *why) result.neverDelivered.emplace_back(name, why);
+  }
+
   // The launcher keeps a level list for as long as its address, version
   // included, stays the same; a derived label therefore covers the lists too.
-  if (options.version.empty()) {
+  if (options.label.empty()) {
     std::string all = map;
     for (const auto& [level, text] : lists) all += text;
     result.version = "v" + sha256Hex(all).substr(0, 12);
   } else {
-    result.version = options.version;
+    result.version = options.label;
   }
 
   writeFile(result.folder, "rewriterMobile.js", map);

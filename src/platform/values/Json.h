@@ -17,13 +17,17 @@ class JsonError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// Throws JsonError("invalid JSON at byte N: ...") for malformed input. Invalid
-// UTF-8 in strings is an error, as are trailing characters after the value.
+// Throws JsonError for malformed input, with a sentence for the user:
+// "not valid JSON: unexpected end of input; expected string literal at
+// line 1, column 12". Invalid UTF-8 in strings is an error, as are trailing
+// characters after the value.
 Json parseJson(std::string_view text);
 
 // The same with a bound on nesting: copying and printing values recurse, so
 // outside files that may be hostile are refused past maxDepth levels with
-// JsonError("nested deeper than N levels").
+// JsonError("nested deeper than N levels"). The outermost value is level 0;
+// a value inside an array or object at level N is at level N + 1. Costs
+// time linear in the text, like the unbounded parse.
 Json parseJson(std::string_view text, int maxDepth);
 
 // Returns a discarded value instead of throwing.
