@@ -75,8 +75,7 @@ void AccauntsWindow::show() {
 
   background_ = toolkit::PreloaderImages::P4();
   background_->setSmoothing(true);
-  background_->setX((screen.width - background_->width()) / 2);
-  background_->setY((screen.height - background_->height()) / 2);
+  screen.cover(*background_);
   addChildAt(background_, 0);
 
   playButton_ = std::make_shared<PlayButton>();
