@@ -43,6 +43,8 @@ std::string AccauntsWindow::currentAccaunt() const {
 
 std::shared_ptr<toolkit::RadioButton> AccauntsWindow::createButton(std::uint32_t index) {
   auto row = std::make_shared<toolkit::ComboBoxButton>(index, _accaunts[index]);
+  // Named after its account, so an input script can choose it.
+  row->setName(_accaunts[index]);
   row->measureWidth = ROW_WIDTH;
   row->measureHeight = ROW_HEIGHT;
   row->fontSize = ROW_FONT_SIZE;
