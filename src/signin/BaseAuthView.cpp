@@ -139,6 +139,8 @@ void BaseAuthView::show() {
   }
   if (_accaunts->size() > 1 || _so->get(StoreKeys::CHANGE_ACCAUNTS) == true || _showOneAccaunt) {
     hideSplash();
+    core::Tracer::add("BaseAuthView.show: the account chooser with " + std::to_string(_accaunts->size()) +
+                      (_accaunts->size() == 1 ? " account" : " accounts"));
     _accauntsWindow = AccauntsWindow::create(*_accaunts);
     chooserListeners_.listen(*_accauntsWindow, AccauntsWindow::CONNECT, [this](Event&) {
       if (!_accauntsWindow) return;
