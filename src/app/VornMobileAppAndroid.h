@@ -16,6 +16,8 @@
 #include <memory>
 
 #include "app/VornMobileApp.h"
+#include "commerce/purchases/GooglePlayPurchasesController.h"
+#include "commerce/rate/RateController.h"
 
 namespace vorn::app {
 
@@ -45,12 +47,13 @@ class VornMobileAppAndroid : public VornMobileApp {
                          std::shared_ptr<core::ProgressSource> source) override;
 
   // The purchase controller for the "google" market and the rate
-  // controller, both on the stage event bus; null where this build has
-  // none (the log says so).
-  virtual std::shared_ptr<void> createPurchaseController();
-  virtual std::shared_ptr<void> createRateController();
+  // controller, both on the stage event bus (null off the screen, with a
+  // log line). The purchase controller's set-up throws when the game module
+  // defines no shop class.
+  virtual std::shared_ptr<commerce::GooglePlayPurchasesController> createPurchaseController();
+  virtual std::shared_ptr<commerce::RateController> createRateController();
 
-  std::shared_ptr<void> _rateController;
+  std::shared_ptr<commerce::RateController> _rateController;
 };
 
 }  // namespace vorn::app
