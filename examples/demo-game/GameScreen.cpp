@@ -86,17 +86,25 @@ std::string GameScreen::campPicture() {
 GameScreen::GameScreen(platform::WeakRef<MobileGameControllerWrapper> game, const nlohmann::json& authParams)
     : game_(std::move(game)) {
   setName("DemoGameScreen");
-  // The player: the sign-in's user when there is one, the demo's own
-  // player otherwise (a test configuration signs nobody in).
+  // The player: the game server's public player id ("uid") when the
+  // sign-in gave one, the demo's own player otherwise (a test configuration
+  // signs nobody in). auser and asess are the account's credentials: the
+  // game sends them back to its server and never shows or reports them.
   playerId_ = kDemoPlayerId;
-  if (authParams.is_object() && authParams.contains("auser")) {
-    const auto& u = authParams["auser"];
+  if (authParams.is_object() && authParams.contains("uid")) {
+    const auto& u = authParams["uid"];
     if (u.is_string() && !u.get<std::string>().empty()) playerId_ = u.get<std::string>();
     if (u.is_number_integer()) playerId_ = std::to_string(u.get<long long>());
   }
   nickname_ = "Сталкер " + playerId_;
-  if (authParams.is_object() && authParams.contains("nick") && authParams["nick"].is_string())
-    nickname_ = authParams["nick"].get<std::string>();
+  for (const char* key : {"anick", "nick"}) {
+    if (authParams.is_object() && authParams.contains(key) && authParams[key].is_string() &&
+        !authParams[key].get<std::string>().empty()) {
+      nickname_ = authParams[key].get<std::string>();
+      break;
+    }
+  }
+  core::Tracer::add("DemoGame: the player is " + nickname_ + " (id " + playerId_ + ")");
 
   auto store = platform::LocalStore::open(kStoreName);
   const auto stored = store->get(LEVEL_KEY);

@@ -13,6 +13,7 @@
 #include "locale/Locale.h"
 #include "platform/modules/ClassSpace.h"
 #include "resources/ResourceConfigAndroid.h"
+#include "signin/GoogleAuthView.h"
 #include "resources/update/DownloadTarResourcesCommand.h"
 #include "resources/URLRewriter.h"
 #include "resources/commands/LoadAndParseLocaleCommand.h"
@@ -63,6 +64,7 @@ VornMobileAppAndroid::VornMobileAppAndroid() {
   settings.publicWebHost = startup::BuildSettings::publicWebHost().value_or("");
   if (settings.publicWebHost.empty())
     core::Tracer::add("VornMobileAppAndroid: the build settings give no publicWebHost");
+  settings.oauthSuccessUrl = startup::BuildSettings::oauthSuccessUrl().value_or("");
   if (auto secret = startup::BuildSettings::orvsSecret())
     settings.gameServiceSecret = core::Secret(*secret);
   else
@@ -71,6 +73,10 @@ VornMobileAppAndroid::VornMobileAppAndroid() {
   if (!gamemodule::ModuleSignature::parsePublicKey(settings.modulePublicKey))
     core::Tracer::add("VornMobileAppAndroid: the build settings give no modulePublicKey of 64 hex digits; "
                       "no game module will be run");
+}
+
+std::shared_ptr<core::IAuthView> VornMobileAppAndroid::createAuthView() {
+  return std::make_shared<signin::GoogleAuthView>(_mainContainer, _preloadContext);
 }
 
 std::shared_ptr<platform::AsyncCommand> VornMobileAppAndroid::createGameModuleCommand() {

@@ -2,7 +2,8 @@
 // The Android controller: the platform settings (the Android resource
 // lists, parser throttle off, one download stream, the game-service id, and
 // its secret and the module signing key from the build settings) and the
-// platform's pieces: the resource map and string file stages, the tar
+// platform's pieces: the sign-in view (Google accounts of the device, or
+// the web sign-in page), the resource map and string file stages, the tar
 // update, the signed game module and the interface preload of stage C, the
 // game's controller by its class name, and the purchase and rate
 // controllers.
@@ -31,6 +32,7 @@ class VornMobileAppAndroid : public VornMobileApp {
   static void registerClass();
 
  protected:
+  std::shared_ptr<core::IAuthView> createAuthView() override;
   bool createMobileWrapper() override;
   void initPurchases() override;
   std::shared_ptr<platform::AsyncCommand> createRewriterCommand() override;

@@ -45,6 +45,10 @@ struct LauncherContext {
   // The game's public web address (scheme and host), below which its
   // information pages live: the rules of the creation form link there.
   std::string publicWebHost;
+
+  // The maker's OAuth success address: a web sign-in passes through its
+  // page, from which the sign-in page is loaded again.
+  std::string oauthSuccessUrl;
 };
 
 }  // namespace vorn::core

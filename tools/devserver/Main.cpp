@@ -106,7 +106,7 @@ std::string usage() {
       "  --bind ADDR         address to listen on (default 127.0.0.1)\n"
       "  --port N            port from 1 to 65535, or 0 for any free port (the default);\n"
       "                      a port another program listens on is refused\n"
-      "  --request-log FILE  one JSON line per request: method, path, query, form, status\n"
+      "  --request-log FILE  one JSON line per request: method, host, path, query, form, status\n"
       "  --fault MODE        a fault for the routes that honour it (repeatable). MODE is\n"
       "                      NAME, or NAME:VALUE for the modes that take a value:\n";
   for (const auto& g : faultModes())
@@ -257,6 +257,7 @@ int main(int argc, char** argv) {
     for (auto& [k, v] : fields) form[k].push_back(maskedForLog(k, v));
     auto q = req.target.find('?');
     nlohmann::json line = {{"method", req.method},
+                           {"host", req.get_header_value("Host")},
                            {"path", req.path},
                            {"query", q == std::string::npos ? "" : maskedQueryForLog(req.target.substr(q + 1))},
                            {"form", form},

@@ -43,6 +43,8 @@ std::string AccauntsWindow::currentAccaunt() const {
 
 std::shared_ptr<toolkit::RadioButton> AccauntsWindow::createButton(std::uint32_t index) {
   auto row = std::make_shared<toolkit::ComboBoxButton>(index, _accaunts[index]);
+  // Named after its account, so an input script can choose it.
+  row->setName(_accaunts[index]);
   row->measureWidth = ROW_WIDTH;
   row->measureHeight = ROW_HEIGHT;
   row->fontSize = ROW_FONT_SIZE;
@@ -75,8 +77,7 @@ void AccauntsWindow::show() {
 
   background_ = toolkit::PreloaderImages::P4();
   background_->setSmoothing(true);
-  background_->setX((screen.width - background_->width()) / 2);
-  background_->setY((screen.height - background_->height()) / 2);
+  screen.cover(*background_);
   addChildAt(background_, 0);
 
   playButton_ = std::make_shared<PlayButton>();

@@ -16,6 +16,12 @@ struct ScreenArea {
   // The screen of the object's stage, or of the runtime's stage while the
   // object is not on one; the smallest design surface when there is none.
   static ScreenArea of(const platform::DisplayObject& object);
+
+  // Scales the picture (never below its own size) so that it covers a box
+  // of this area's width and the given height, centred on it
+  // horizontally and from top on down: a screen whose shape differs from
+  // the picture's shows no empty stage beside or under it.
+  void cover(platform::DisplayObject& picture, double top = 0) const;
 };
 
 }  // namespace vorn::signin

@@ -42,8 +42,7 @@ CreateController::CreateController(std::shared_ptr<platform::DisplayObjectContai
 
   _background = toolkit::PreloaderImages::P4();
   _background->setSmoothing(true);
-  _background->setX(std::round((screen.width - _background->width()) / 2));
-  _background->setY(AccauntView::HEIGHT);
+  screen.cover(*_background, AccauntView::HEIGHT);
   _mainContainer->addChild(_background);
 
   std::string host = _context ? _context->settings().publicWebHost : std::string();

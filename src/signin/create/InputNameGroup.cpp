@@ -139,6 +139,7 @@ void InputNameGroup::showError(const std::string& key) {
   message_->setTextColor(ERROR_COLOR);
   message_->setText(l10n(key));
   input_->setFilters({errorGlow()});
+  platform::DebugConsole::write("InputNameGroup.message: " + message_->text());
 }
 
 void InputNameGroup::showSuccess() {
@@ -149,6 +150,7 @@ void InputNameGroup::showSuccess() {
   message_->setText(l10n("nick_ok"));
   input_->setFilters({});
   success_ = true;
+  platform::DebugConsole::write("InputNameGroup.message: " + message_->text());
 }
 
 void InputNameGroup::schedule(const std::string& text) {

@@ -115,8 +115,13 @@ TEST_F(AccauntScreensTest, TheChooserStandsCentredOverItsBackground) {
   ASSERT_TRUE(window->background());
   EXPECT_EQ(window->getChildAt(0), window->background());  // below everything
   EXPECT_TRUE(window->background()->smoothing());
-  EXPECT_EQ(window->background()->x(), (1024 - 1224) / 2.0);
-  EXPECT_EQ(window->background()->y(), (620 - 500) / 2.0);
+  // Centred and covering the screen: a 1224 x 500 picture on 1024 x 620
+  // grows to 620 high.
+  auto bounds = window->background()->getBounds(stage.get());
+  EXPECT_NEAR(bounds.height, 620, 0.5);
+  EXPECT_NEAR(bounds.width, 1224 * 620 / 500.0, 0.5);
+  EXPECT_NEAR(bounds.x + bounds.width / 2, 512, 1);
+  EXPECT_EQ(bounds.y, 0);
   auto rows = window->itemsContainer()->getBounds(stage.get());
   auto play = window->playButton()->getBounds(stage.get());
   auto social = window->socialButton()->getBounds(stage.get());

@@ -98,8 +98,14 @@ TEST_F(CreateControllerTest, TheScreenGoesUpAtOnceUnderTheAccountBar) {
   EXPECT_EQ(main->getChildAt(1), create->view());
   EXPECT_EQ(main->getChildAt(2), create->accauntView());  // on top
   EXPECT_TRUE(create->background()->smoothing());
-  EXPECT_EQ(create->background()->y(), 65);
-  EXPECT_EQ(create->background()->x(), (1024 - 1224) / 2);
+  // From the bar's foot to the screen's, centred, covering: 555 units
+  // high for a 500 high picture.
+  auto bounds = create->background()->getBounds(stage.get());
+  EXPECT_EQ(bounds.y, 65);
+  EXPECT_NEAR(bounds.height, 555, 0.5);
+  EXPECT_LE(bounds.x, 0);
+  EXPECT_GE(bounds.x + bounds.width, 1024);
+  EXPECT_NEAR(bounds.x + bounds.width / 2, 512, 1);
   EXPECT_GE(create->view()->y(), 65);
   EXPECT_EQ(create->view()->x(), std::round((1024 - 607) / 2.0));
   EXPECT_EQ(create->accauntView()->nameLabel()->text(), "player@example.com");
