@@ -9,19 +9,22 @@
 #
 # The first run is the player's first start: the splash, the sign-in of the
 # phone's account, which has no character yet, so character creation (a
-# nickname checked by the server, Play), the update of a new player's files
+# nickname checked by the server, a faction and an avatar, Play), the update of a new player's files
 # under the loading screen, the game module checked and started, the game.
 # The phone and the server's characters are kept in a state folder, so the
 # next run is a warm start: the account is remembered and already has its
-# character, nothing is downloaded, straight into the game. --fresh (or
+# character, nothing is downloaded, straight into the game and its shop.
+# --fresh (or
 # removing the state folder) starts from scratch.
 #
 # With a display the launcher opens its window and the player drives it
 # (type a nickname, press ИГРАТЬ; the game's ВЫХОД or closing the window
 # ends it). Without one (no DISPLAY, one that cannot be reached), or with
 # VORN_DEMO_HEADLESS=1, an input script plays the player: it types the
-# nickname, waits for "Отличный позывной!", presses Play, opens the shop and
-# buys, then exits; a screenshot is taken of every screen. Either way the run
+# nickname, waits for "Отличный позывной!", picks a faction and an avatar,
+# presses Play, opens the shop (the store's prices) and buys, then exits; a
+# screenshot is taken of every screen (named ones for the splash, creation,
+# update, game and shop; screen-NNN.png at every change of screen). Either way the run
 # ends with a summary: files and bytes downloaded, time per stage,
 # where the screenshots and logs are.
 #
@@ -30,7 +33,9 @@
 # removed when the demo ends unless --keep or VORN_DEMO_KEEP=1. The state
 # folder (VORN_DEMO_STATE, default BUILD_DIR/demo-state, about 50 MB) holds
 # the phone's storage and the server's character database.
-# VORN_DEMO_RATE sets the server's bytes per second (default 8000000).
+# VORN_DEMO_RATE sets the server's bytes per second (default 8000000);
+# VORN_DEMO_ASSET_SCALE multiplies the demo assets' sizes (default 1);
+# VORN_DEMO_TIMEOUT bounds the headless run in seconds (default 240).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -41,7 +46,7 @@ for arg in "$@"; do
   case "$arg" in
     --keep) KEEP=1 ;;
     --fresh) FRESH=1 ;;
-    -h|--help) sed -n '2,33p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,38p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     -*) echo "run-demo: unknown option $arg (see 'scripts/run-demo.sh --help')" >&2; exit 64 ;;
     *) BUILD="$arg" ;;
   esac
@@ -75,6 +80,8 @@ finish() {
   fi
 }
 trap finish EXIT
+# Stopped from outside, it still stops its server.
+trap 'exit 143' TERM INT
 
 # A state folder is a warm start only once its phone has been in the game;
 # anything less (a first run cut short) starts again from scratch.
@@ -92,7 +99,7 @@ choose_start() {
 # same every run, so a warm start finds nothing new.
 make_content() {
   rm -rf "$WORK/assets" "$WORK/content" "$WORK/shots" "$WORK"/*.log "$WORK"/*.jsonl "$WORK"/*.json
-  python3 examples/demo-content/make_assets.py "$WORK/assets" >/dev/null
+  python3 examples/demo-content/make_assets.py "$WORK/assets" --scale "${VORN_DEMO_ASSET_SCALE:-1}" >/dev/null
   cp "$BUILD/lib/VornMobileClasses.swf" "$WORK/assets/VornMobileClasses.swf"
 }
 
@@ -136,6 +143,7 @@ write_script() {
 [{"waitFor": "VornMobileApp.initApp()", "timeout": 30000}, {"screenshot": "1-splash"},
  {"tapOn": "tf", "timeout": 60000}, {"type": "$NICK"},
  {"waitFor": "InputNameGroup.message: Отличный позывной!", "timeout": 20000},
+ {"tapOn": "fraction1", "timeout": 5000}, {"tapOn": "avatar4", "timeout": 5000},
  {"sleep": 300}, {"screenshot": "2-create"},
  {"tapOn": "PlayButton", "timeout": 5000},
  {"waitFor": "DownloadTarResourcesCommand.download()", "timeout": 60000},
@@ -154,6 +162,10 @@ JSON
 [{"waitFor": "VornMobileApp.initApp()", "timeout": 30000}, {"screenshot": "1-splash"},
  {"waitFor": "DemoGame: the camp screen is ready", "timeout": 120000},
  {"sleep": 500}, {"screenshot": "4-game"},
+ {"tapOn": "shop", "timeout": 5000},
+ {"waitFor": "DemoGame: the shop shows the store's prices", "timeout": 10000},
+ {"sleep": 300}, {"screenshot": "5-shop"},
+ {"tapOn": "closePanel", "timeout": 5000}, {"sleep": 300},
  {"tapOn": "exit", "timeout": 5000}]
 JSON
   fi
@@ -173,7 +185,7 @@ run_windowed() {
 run_headless() {
   write_script
   echo "demo: running headless, an input script plays the player"
-  "$BIN/vornzone" --headless "${LAUNCHER_ARGS[@]}" --script "$WORK/script.json" --timeout 240 || STATUS=$?
+  "$BIN/vornzone" --headless "${LAUNCHER_ARGS[@]}" --script "$WORK/script.json" --timeout "${VORN_DEMO_TIMEOUT:-240}" || STATUS=$?
 }
 
 choose_start
