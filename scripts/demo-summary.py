@@ -3,7 +3,7 @@
 console (run with --log-times, so each line starts with "[SECONDS] "), its
 call log and the screenshots folder.
 
-    demo-summary.py --start cold|warm --work DIR [--state DIR]
+    demo-summary.py --start cold|warm --work DIR
 
 Stages are cut at the controller's own lines: "VornMobileApp.loadConfig()"
 (stage A: font module, configuration, version), the sign-in view's first
@@ -71,7 +71,6 @@ def main():
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     ap.add_argument("--start", choices=["cold", "warm"], required=True)
     ap.add_argument("--work", required=True)
-    ap.add_argument("--state", default="")
     args = ap.parse_args()
     work = args.work
     lines = read_console(os.path.join(work, "console.log"))

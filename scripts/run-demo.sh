@@ -224,7 +224,7 @@ if grep -q "DemoGame: the camp screen is ready" "$WORK/console.log" 2>/dev/null;
   touch "$STATE/played"
 fi
 
-python3 scripts/demo-summary.py --start "$START" --work "$WORK" --state "$STATE"
+python3 scripts/demo-summary.py --start "$START" --work "$WORK"
 if [ "$STATUS" -ne 0 ]; then
   echo "demo: the launcher ended with status $STATUS (see $WORK/console.log)" >&2
 elif [ ! -e "$STATE/played" ]; then
