@@ -82,6 +82,7 @@ struct CurlTransport::Impl : std::enable_shared_from_this<CurlTransport::Impl> {
   std::unordered_set<PollContext*> polls;
   bool delivering = false;
   bool referenced = true;
+  long idleSeconds = CurlTransport::DEFAULT_IDLE_TIMEOUT_MS / 1000;
 
   explicit Impl(UvLoop& l) : loop(l), uv(l.uv()) {
     std::call_once(g_curlInit, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
@@ -394,6 +395,12 @@ struct CurlTransport::Impl : std::enable_shared_from_this<CurlTransport::Impl> {
     curl_easy_setopt(e, CURLOPT_BUFFERSIZE, kReceiveBuffer);
     curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(e, CURLOPT_MAXREDIRS, kMaxRedirects);
+    // A server that takes the request and then sends nothing would otherwise
+    // hold the transfer, and whoever waits on it, for ever.
+    if (idleSeconds > 0) {
+      curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, 1L);
+      curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, idleSeconds);
+    }
     // Neither the first address nor a redirect may reach file:, ftp: and the
     // like: only the web.
     curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
@@ -461,6 +468,10 @@ std::unique_ptr<HttpTransfer> CurlTransport::start(const URLRequest& request, Ht
 }
 
 std::size_t CurlTransport::activeTransfers() const { return impl_->jobs.size(); }
+
+void CurlTransport::setIdleTimeout(std::int64_t ms) {
+  impl_->idleSeconds = ms <= 0 ? 0 : static_cast<long>((ms + 999) / 1000);
+}
 
 HttpErrorKind CurlTransport::errorKindFor(int curlCode) {
   switch (static_cast<CURLcode>(curlCode)) {
