@@ -135,7 +135,7 @@ std::vector<Case> allCases() {
   const std::vector<Fault> faults = {{"refused", "refuse", "reset:0", true},
                                      {"status 500", "status:500", "status:500", true},
                                      {"garbage", "garbage", "garbage", false},
-                                     {"cut", "cut:10", "cut:10", false},
+                                     {"cut", "cut:5", "cut:5", false},
                                      {"stall", "stall:0", "stall:0", true}};
   std::vector<Case> cases;
   for (const auto& k : kinds)
