@@ -9,11 +9,11 @@
 // above is an I/O error carrying the status; a refused connection, a failed
 // name lookup, a reset and a body shorter than its Content-Length are I/O
 // errors with code 2032; TLS failures are security errors with code 2048.
-// A transfer that receives less than a byte a second for the idle time-out
-// (120 s unless set; whole seconds, rounded up) ends with an I/O error
-// (code 2032, "Operation too slow"): a stalled server never holds a request
-// for ever. Keep it above the tar download's own inactivity time-out, so a
-// stalled archive ends by that one.
+// A transfer that sends and receives nothing for the idle time-out (120 s
+// unless set) ends with an I/O error (code 2032, "the server sent nothing
+// for N ms"): a stalled server never holds a request for ever. Keep it above
+// the tar download's own inactivity time-out, so that a stalled archive
+// ends by that one.
 //
 // Wiring: create it after the UvLoop and destroy it before:
 //   desktop::UvLoop loop;

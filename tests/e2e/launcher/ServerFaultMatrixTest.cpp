@@ -120,7 +120,7 @@ std::vector<Case> allCases() {
       {"module", Setup::Test, kBackToStageB,
        {"action=tarLoaded", "LoadInternalSWFModule", "Ошибка загрузки. Пробуем ещё раз."},
        {"action=tarLoaded", "LoadInternalSWFModule: VornMobileClasses.swf is not run:"}, false, {"status:503"}},
-      {"file", Setup::Test, "action=enterGame", {"action=tarLoaded"}, {"action=tarLoaded"}, true, {"status:503"}},
+      {"file", Setup::Test, kReady, {"action=tarLoaded"}, {"action=tarLoaded"}, true, {"status:503"}},
       {"signin", Setup::SignIn, "", {"BaseAuthView.authErrorHandler( event)"},
        {"BaseAuthView.parseAuthData: the sign-in answer is not JSON"}, false, {}},
       {"nick", Setup::Create, "", {"InputNameGroup.message: Недопустимый позывной"},
@@ -278,7 +278,9 @@ TEST_F(ServerFaultMatrix, EveryRequestKindUnderEveryFaultEndsItsStageInTimeAndRe
       for (const char* key : {"connectType", "prevGoogleAcaunt", "domain"})
         EXPECT_FALSE(o.store.contains(key)) << key << ": " << o.store.dump();
     }
-    if (!c.gameRuns) EXPECT_EQ(o.log.find("action=enterGame"), std::string::npos);
+    if (!c.gameRuns) {
+      EXPECT_EQ(o.log.find("action=enterGame"), std::string::npos);
+    }
     if (::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count() == failuresBefore) ++passed;
     std::printf("[ fault    ] %-28s status %d, %.1f s, %zu records\n", c.name.c_str(), o.status, o.seconds,
                 o.records.recorded.size());

@@ -138,7 +138,9 @@ class StartupKill : public ::testing::Test {
 }  // namespace
 
 TEST_F(StartupKill, KilledAnywhereFromTheSplashToTheGameTheNextStartReachesTheGameWithEveryFileCorrect) {
-  e2e::DevServer server(dir.path(), content_.content);
+  // The archive at 3 MB/s: the update, where files are written and
+  // recorded, takes most of a start instead of a tenth of it.
+  e2e::DevServer server(dir.path(), content_.content, {"--fault", "drip:3000000"});
   e2e::AppDir app;
   app.domain = server.url();
   app.write(dir / "app");
