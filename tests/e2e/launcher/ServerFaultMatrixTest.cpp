@@ -64,6 +64,7 @@ struct Case {
   std::vector<std::string> expect;  // in the console, in this order, before it
   bool gameRuns = false;
   bool noServer = false;            // the domain is a port nobody listens on
+  std::string then;                 // script steps once the run is there, before it ends
 };
 
 struct Outcome {
@@ -88,6 +89,7 @@ struct Kind {
   std::vector<std::string> onTransport, onBadAnswer;
   bool gameRuns;
   std::vector<std::string> alsoFaults;  // put on other kinds too, to reach this one
+  std::string then = {};
 };
 
 // A port of 127.0.0.1 that nothing listens on: one the kernel just gave out
@@ -120,7 +122,11 @@ std::vector<Case> allCases() {
       {"module", Setup::Test, kBackToStageB,
        {"action=tarLoaded", "LoadInternalSWFModule", "Ошибка загрузки. Пробуем ещё раз."},
        {"action=tarLoaded", "LoadInternalSWFModule: VornMobileClasses.swf is not run:"}, false, {"status:503"}},
-      {"file", Setup::Test, kReady, {"action=tarLoaded"}, {"action=tarLoaded"}, true, {"status:503"}},
+      // Three won battles make the game store the new level: the flush
+      // that would carry a wrong record of a file asked for on demand.
+      {"file", Setup::Test, kReady, {"action=tarLoaded"}, {"action=tarLoaded"}, true, {"status:503"},
+       R"({"tapOn": "battle", "timeout": 5000}, {"tapOn": "battle"}, {"tapOn": "battle"},
+          {"waitFor": "Новый уровень: 2", "timeout": 10000},)"},
       {"signin", Setup::SignIn, "", {"BaseAuthView.authErrorHandler( event)"},
        {"BaseAuthView.parseAuthData: the sign-in answer is not JSON"}, false, {}},
       {"nick", Setup::Create, "", {"InputNameGroup.message: Недопустимый позывной"},
@@ -150,6 +156,7 @@ std::vector<Case> allCases() {
       // stays on its screen: the run ends at the failure's own line.
       c.until = k.until.empty() ? c.expect.back() : k.until;
       c.gameRuns = k.gameRuns;
+      c.then = k.then;
       cases.push_back(c);
     }
   Case gone;
@@ -208,6 +215,10 @@ class ServerFaultMatrix : public ::testing::Test {
                       {"tapOn": "PlayButton"},)";
         steps += R"({"waitFor": ")" + c.until + R"(", "timeout": 30000}, {"exit": 0}])";
         test::writeFile(dir / "script.json", steps);
+        args.insert(args.end(), {"--script", (dir / "script.json").string()});
+      } else if (!c.then.empty()) {
+        test::writeFile(dir / "script.json",
+                        R"([{"waitFor": ")" + c.until + R"(", "timeout": 30000},)" + c.then + R"({"exit": 0}])");
         args.insert(args.end(), {"--script", (dir / "script.json").string()});
       } else {
         args.insert(args.end(), {"--exit-when", c.until});
