@@ -5,6 +5,7 @@
 #include "locale/Locale.h"
 #include "resources/PatternMatcher.h"
 #include "resources/ResourceConfigAndroid.h"
+#include "resources/tar/TarParser.h"
 #include "resources/update/TarUpdatePlan.h"
 
 namespace vorn::vornpack {
@@ -20,6 +21,8 @@ const char* neverDeliveredReason(Delivery d) {
     case Delivery::NotWanted:
       return "it is kept on the device, but no download set, preload list or level list names it, so no update "
              "downloads it";
+    case Delivery::NameTooLong:
+      return "its logical name is longer than the 100 bytes a bundle's tar entry can name, so no update downloads it";
     case Delivery::Downloaded:
     case Delivery::FromServer:
       break;
@@ -71,7 +74,9 @@ Delivery DeliveryCheck::of(std::string_view name, const std::map<int, std::vecto
       d = Delivery::NotWanted;
     // Delivered on some device is delivered; otherwise the most telling
     // reason (a storage entry nobody wants before one no list names).
-    if (d == Delivery::Downloaded || d == Delivery::FromServer) return d;
+    if (d == Delivery::Downloaded)
+      return name.size() > resources::TarParser::NAME_LENGTH ? Delivery::NameTooLong : d;
+    if (d == Delivery::FromServer) return d;
     if (d == Delivery::NotWanted || (d == Delivery::AppPackage && best == Delivery::NotListed)) best = d;
   }
   return best;

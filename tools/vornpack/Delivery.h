@@ -9,7 +9,9 @@
 // string file and the game module the launcher loads itself. The rest never
 // arrives: entries that no list places anywhere, entries the
 // launcher takes from its application package, and storage entries nothing
-// wants.
+// wants. Nor does a wanted entry whose logical name is longer than the
+// 100-byte name field of a tar header, which is all of a name the launcher's
+// tar parser reads: no bundle can carry it.
 //
 // Both background sets count (the screen scale picks "/75" or "/100"), and
 // every level's lists: a pack is for every device and every player.
@@ -27,6 +29,7 @@ enum class Delivery {
   AppPackage,   // taken from the application package, never from the server
   NotListed,    // no resource list names it
   NotWanted,    // kept on the device once there, but no update asks for it
+  NameTooLong,  // an update asks for it, but its name does not fit a bundle's tar header
 };
 
 // One sentence saying why an asset of that kind is never delivered (empty

@@ -179,6 +179,12 @@ TEST_F(VornpackTest, WarnsOfEachAssetNoDeviceWouldGet) {
   writeFile(dir / "assets/lib/graphics/gfx/low/world/tree.arp", "tree");
   writeFile(dir / "assets/lib/graphics/gui/preloaders_zone.swf", "bundle");
   writeFile(dir / "assets/lib/graphics/icons/clan_icons/c1.png", "icon");  // always from the server
+  // A tar header names an entry in 100 bytes: one more and no bundle carries it.
+  const std::string longest = "lib/sounds/" + std::string(85, 'y') + ".mp3";
+  const std::string tooLong = "lib/sounds/" + std::string(86, 'x') + ".mp3";
+  ASSERT_EQ(longest.size(), 100u);
+  writeFile(dir / "assets" / longest, "sound");
+  writeFile(dir / "assets" / tooLong, "sound");
   const auto warnings = [](const std::string& out) {
     std::vector<std::string> found;
     for (std::size_t at = 0; (at = out.find("vornpack: warning: ", at)) != std::string::npos; ++at)
@@ -196,10 +202,12 @@ TEST_F(VornpackTest, WarnsOfEachAssetNoDeviceWouldGet) {
   EXPECT_EQ(warnings(all.out),
             (std::vector<std::string>{
                 "README" + unlisted,
+                tooLong + " is never delivered: its logical name is longer than the 100 bytes a bundle's tar entry can "
+                          "name, so no update downloads it",
                 "lib/\xd0\xb3\xd1\x80\xd0\xb0\xd1\x84\xd0\xb8\xd0\xba\xd0\xb0.png" + unlisted,
                 "opensans.swf is never delivered: the launcher takes it from its application package, never from the server",
                 "with space/x" + unlisted,
-                "4 of 11 assets never reach a device",
+                "5 of 13 assets never reach a device",
             }));
   // The level lists name the low-quality art as the launcher looks it up.
   const json list = json::parse(readFile(dir / "all/vorn/rewriterMobile_4.js"));
@@ -215,7 +223,7 @@ TEST_F(VornpackTest, WarnsOfEachAssetNoDeviceWouldGet) {
   EXPECT_NE(std::find(w.begin(), w.end(), "lib/graphics/gui/preloaders_zone.swf" + unwanted), w.end()) << some.out;
   EXPECT_EQ(std::find(w.begin(), w.end(), "lib/graphics/gfx/low/world/tree.arp" + unwanted), w.end())
       << "named by its normal-quality path: " << some.out;
-  EXPECT_EQ(w.back(), "5 of 11 assets never reach a device") << some.out;
+  EXPECT_EQ(w.back(), "6 of 13 assets never reach a device") << some.out;
   EXPECT_EQ(json::parse(readFile(dir / "some/vorn/rewriterMobile_19.js")), json::parse(R"({"lib/graphics/gfx/world/tree.arp": 1})"));
 }
 
