@@ -48,6 +48,7 @@ class RequestFaults {
   static RequestFaults parse(const std::vector<std::string>& values);
 
   bool empty() const { return byKind_.empty(); }
+  bool covers(const std::string& kind) const { return byKind_.count(kind) > 0; }
   std::string describe() const;
 
   // Answers the request with the fault of its kind, if that kind has one,

@@ -58,15 +58,18 @@ RouteRegistrar reg({"static files", 1000, [](httplib::Server& server, const DevS
                         std::error_code ec;
                         if (!faults.empty()) {
                           const bool found = p && std::filesystem::is_regular_file(*p, ec);
-                          std::string body;
-                          if (found) {
-                            std::ifstream in(*p, std::ios::binary);
-                            std::ostringstream all;
-                            all << in.rdbuf();
-                            body = all.str();
-                          }
                           const auto kind = kindOf(name, found ? p : std::nullopt, *index);
-                          if (faults.apply(kind, req, res, body, found ? contentType(*p) : "text/plain")) return;
+                          if (faults.covers(kind)) {
+                            std::string body;
+                            if (found) {
+                              std::ifstream in(*p, std::ios::binary);
+                              std::ostringstream all;
+                              all << in.rdbuf();
+                              body = all.str();
+                            }
+                            faults.apply(kind, req, res, body, found ? contentType(*p) : "text/plain");
+                            return;
+                          }
                         }
                         if (!p || !std::filesystem::is_regular_file(*p, ec)) {
                           res.status = 404;
