@@ -275,6 +275,8 @@ TEST_F(ServerFaultMatrix, EveryRequestKindUnderEveryFaultEndsItsStageInTimeAndRe
     EXPECT_EQ(o.status, 0) << o.stderrText << "\n" << o.log;
     EXPECT_FALSE(o.killed);
     EXPECT_LT(o.seconds, 40);
+    // Under the sanitizers undefined behaviour only prints.
+    EXPECT_EQ(o.stderrText.find("runtime error:"), std::string::npos) << o.stderrText;
     std::size_t from = 0;
     for (const auto& text : c.expect) {
       const auto at = o.log.find(text, from);

@@ -119,6 +119,9 @@ class StartupKill : public ::testing::Test {
       const int status = again.wait(std::chrono::seconds(80));
       if (status != 0) o.problems.push_back("the start after the kill ended with " + std::to_string(status) + ": " +
                                             again.stderrText());
+      // Under the sanitizers undefined behaviour only prints.
+      if (again.stderrText().find("runtime error:") != std::string::npos)
+        o.problems.push_back("undefined behaviour in the start after the kill: " + again.stderrText());
       if (!fs::exists(storage.string() + "-game-ran")) o.problems.push_back("the game did not run after the kill");
       for (auto& p : checkStore(storage, &store, &records)) o.problems.push_back("after the restart: " + p);
       if (records.recorded != wanted)
