@@ -17,6 +17,7 @@
 #include <chrono>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -65,6 +66,7 @@ struct Case {
   bool gameRuns = false;
   bool noServer = false;            // the domain is a port nobody listens on
   std::string then;                 // script steps once the run is there, before it ends
+  std::optional<std::string> config;  // the packaged configuration's text in place of the good one ("": none)
 };
 
 struct Outcome {
@@ -159,6 +161,22 @@ std::vector<Case> allCases() {
       c.then = k.then;
       cases.push_back(c);
     }
+  // The configuration is no request to the server, but the application's
+  // own file: missing, not XML, or cut short, the start goes on without a
+  // domain (so the version cannot be asked for) and, without its test
+  // element, to the sign-in, whose web page has no address either.
+  for (const auto& [name, text] : std::vector<std::pair<std::string, std::string>>{
+           {"configuration missing", ""},
+           {"configuration garbage", "<html><body><p>not a configuration<br></body></html>"},
+           {"configuration cut", "<?xml version=\"1.0\"?>\n<config>\n  <serverPath>/vo"}}) {
+    Case c;
+    c.name = name;
+    c.config = text;
+    c.expect = {"action=serverConfigError", "action=versionError", "BaseAuthView.accounts:",
+                "WebAuthView: the configuration gives no sign-in page"};
+    c.until = c.expect.back();
+    cases.push_back(c);
+  }
   Case gone;
   gone.name = "no server at all";
   gone.noServer = true;
@@ -196,6 +214,8 @@ class ServerFaultMatrix : public ::testing::Test {
       }
       app.test = c.setup == Setup::Test;
       app.write(dir / "app");
+      if (c.config && c.config->empty()) fs::remove(dir / "app/mobile-config.xml");
+      if (c.config && !c.config->empty()) test::writeFile(dir / "app/mobile-config.xml", *c.config);
 
       std::string profile = kProfile;
       if (c.setup != Setup::Test) {
