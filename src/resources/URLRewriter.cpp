@@ -128,6 +128,10 @@ void URLRewriter::startDownload(const std::string& name, const std::string& stor
   auto command = DownloadResourceCommand::create(storedName, _serverPath);
   command->name = name;
   command->useCacheDirectory = settings_->useCacheDirectory;
+  // Only the bytes the map names become a record: an error page served with
+  // status 200, or a body cut short by a closed connection, would otherwise
+  // be taken for the file on every later start.
+  if (const auto* digest = digestOf(name)) command->expectedSha256 = *digest;
   DownloadResourceCommand* raw = command.get();
   std::weak_ptr<URLRewriter> self = weak_from_this();
   // The registry, not the rewriter, receives the record: the file is on
@@ -138,10 +142,17 @@ void URLRewriter::startDownload(const std::string& name, const std::string& stor
     if (auto rewriter = self.lock()) rewriter->pending_.erase(raw);
   });
   command->onFail([raw, self](platform::CommandEvent&) {
+    // The command has logged why.
     if (auto rewriter = self.lock()) rewriter->pending_.erase(raw);
   });
   pending_.emplace(raw, command);
   command->execute();
+}
+
+const MapChecksums::Digest* URLRewriter::digestOf(const std::string& name) const {
+  // The digests came with the entries, in the one read of the map.
+  const ResourceProperty* entry = full_->find(name);
+  return entry ? full_->sha256(*entry) : nullptr;
 }
 
 }  // namespace vorn::resources
