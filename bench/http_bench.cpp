@@ -5,17 +5,19 @@
 // as curl; the target is at least 0.80 for both).
 //
 //   http_bench [megabytes=200] [repetitions=5] [only=loader|stream]
-// (only: time one client alone, for profiling; no ratios then)
+// (only: time one client alone, for profiling; no ratios then; --help: this)
 #include <httplib.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -112,10 +114,39 @@ double timeStream(const std::string& url, std::size_t expected) {
 
 }  // namespace
 
+const char* kUsage =
+    "usage: http_bench [megabytes=200] [repetitions=5] [only=loader|stream]\n"
+    "  Fetches a body of that size from a loopback server with the launcher's loader\n"
+    "  and stream and with the curl command-line tool, interleaved, and prints the\n"
+    "  median times and the ratios curl time / our time (target: both >= 0.80).\n"
+    "  only: time one client alone, for profiling (no ratios).\n";
+
+// A whole number from text, or nothing.
+std::optional<long> wholeNumber(const char* text) {
+  char* end = nullptr;
+  errno = 0;
+  long v = std::strtol(text, &end, 10);
+  if (errno || end == text || *end || v < 0) return std::nullopt;
+  return v;
+}
+
 int main(int argc, char** argv) {
-  std::size_t megabytes = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 200;
-  int reps = argc > 2 ? std::atoi(argv[2]) : 5;
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    if (a == "--help" || a == "-h") {
+      std::printf("%s", kUsage);
+      return 0;
+    }
+  }
+  std::optional<long> mbArg = argc > 1 ? wholeNumber(argv[1]) : std::optional<long>(200);
+  std::optional<long> repsArg = argc > 2 ? wholeNumber(argv[2]) : std::optional<long>(5);
   std::string only = argc > 3 ? argv[3] : "";
+  if (!mbArg || !repsArg || *repsArg < 1 || argc > 4 || (!only.empty() && only != "loader" && only != "stream")) {
+    std::fprintf(stderr, "%s", kUsage);
+    return 64;
+  }
+  std::size_t megabytes = static_cast<std::size_t>(*mbArg);
+  int reps = static_cast<int>(*repsArg);
   std::size_t size = megabytes << 20;
   for (const char* v : {"http_proxy", "HTTP_PROXY", "ALL_PROXY", "all_proxy"}) ::unsetenv(v);
   ::signal(SIGPIPE, SIG_IGN);
@@ -125,6 +156,12 @@ int main(int argc, char** argv) {
 
   httplib::Server server;
   server.Get("/body", [&](const httplib::Request&, httplib::Response& res) {
+    // A provider of length 0 would send neither a length nor an end, and
+    // both clients would wait for the connection to close.
+    if (size == 0) {
+      res.set_content("", "application/octet-stream");
+      return;
+    }
     res.set_content_provider(size, "application/octet-stream", [&](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
       return sink.write(body.data() + offset, std::min<std::size_t>(length, 4u << 20));
     });
@@ -150,15 +187,21 @@ int main(int argc, char** argv) {
       std::printf("rep %d: curl %.3f s  loader %.3f s  stream %.3f s\n", r + 1, curlTimes.back(), loaderTimes.back(),
                   streamTimes.back());
     }
-    if (curlTimes.empty()) throw std::runtime_error("no repetitions");
-    double c = median(curlTimes), l = median(loaderTimes), s = median(streamTimes);
-    double mb = static_cast<double>(megabytes);
-    std::printf("body %zu MB, %d repetitions, medians:\n", megabytes, reps);
-    std::printf("  curl CLI  %.3f s  (%.0f MB/s)\n", c, mb / c);
-    std::printf("  loader    %.3f s  (%.0f MB/s)  ratio %.2f\n", l, mb / l, c / l);
-    std::printf("  stream    %.3f s  (%.0f MB/s)  ratio %.2f\n", s, mb / s, c / s);
-    bool met = c / l >= 0.8 && c / s >= 0.8;
-    std::printf("target: both ratios >= 0.80: %s\n", met ? "met" : "NOT met");
+    if (!curlTimes.empty()) {
+      double c = median(curlTimes), l = median(loaderTimes), s = median(streamTimes);
+      double mb = static_cast<double>(megabytes);
+      std::printf("body %zu MB, %d repetitions, medians:\n", megabytes, reps);
+      std::printf("  curl CLI  %.3f s  (%.0f MB/s)\n", c, mb / c);
+      std::printf("  loader    %.3f s  (%.0f MB/s)  ratio %.2f\n", l, mb / l, c / l);
+      std::printf("  stream    %.3f s  (%.0f MB/s)  ratio %.2f\n", s, mb / s, c / s);
+      if (megabytes == 0) {
+        // Every client ended; the times are only the requests'.
+        std::printf("an empty body: no ratios\n");
+      } else {
+        bool met = c / l >= 0.8 && c / s >= 0.8;
+        std::printf("target: both ratios >= 0.80: %s\n", met ? "met" : "NOT met");
+      }
+    }
   } catch (const std::exception& e) {
     std::fprintf(stderr, "http_bench: %s\n", e.what());
     rc = 1;

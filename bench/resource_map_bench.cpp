@@ -8,12 +8,21 @@
 // Prints at the end:
 //   classification speed-up = regex classification / our classification,
 //                             over the same sample of names;
-//   decode+prepare ratio    = (decode + prepare) / simdjson tree parse.
+//   decode+prepare ratio    = (decode + prepare) / simdjson tree parse;
+//   bytes per entry         = the heap the prepared table holds plus the
+//                             downloaded registry's live entry with a record
+//                             for every entry (as a complete update leaves
+//                             it, and as the next start reads it back),
+//                             divided by the entries (goal: about 300).
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
 #include <simdjson.h>
 
+#include <malloc.h>
+#include <unistd.h>
+
 #include <cstdio>
+#include <filesystem>
 #include <limits>
 #include <map>
 #include <random>
@@ -25,6 +34,7 @@
 #include "locale/Locale.h"
 #include "resources/ResourceConfigAndroid.h"
 #include "resources/ResourceMapReader.h"
+#include "platform/store/LocalStore.h"
 
 using namespace vorn::resources;
 
@@ -315,6 +325,55 @@ void BM_RegexClassifySample(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * sample.size()));
 }
 
+std::size_t heapInUse() {
+  const auto m = mallinfo2();
+  return m.uordblks + m.hblkhd;
+}
+
+struct EntryCost {
+  double table = 0, registry = 0, registryReopened = 0;
+};
+
+// The memory an entry costs, measured as the heap in use before and after.
+EntryCost measureEntryCost() {
+  namespace fs = std::filesystem;
+  using vorn::platform::LocalStore;
+  EntryCost cost;
+  const auto entries = static_cast<double>(mapText().names.size());
+  std::size_t before = heapInUse();
+  ResourceConfigAndroid config = baseConfig();
+  auto table = std::make_unique<ResourceTable>(prepareTable(mapText().json, config, 19));
+  cost.table = static_cast<double>(heapInUse() - before) / entries;
+
+  const fs::path dir = fs::temp_directory_path() / ("vorn-map-bench-" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  LocalStore::closeAll();
+  LocalStore::setDirectory(dir);
+  {
+    auto store = LocalStore::open("vornzone");
+    before = heapInUse();
+    auto registry = store->object("downloaded");
+    // Recorded and flushed file by file, as the update does.
+    for (const auto& e : table->list()) {
+      registry->set(std::string(e.key), {{"name", e.md5Name}});
+      if (registry->size() % 1000 == 0) store->flush();
+    }
+    store->flush();
+    cost.registry = static_cast<double>(heapInUse() - before) / entries;
+  }
+  LocalStore::closeAll();
+  before = heapInUse();
+  {
+    auto store = LocalStore::open("vornzone");
+    auto registry = store->object("downloaded");
+    if (registry->size() != table->size()) std::fprintf(stderr, "the registry did not read back whole\n");
+    cost.registryReopened = static_cast<double>(heapInUse() - before) / entries;
+  }
+  LocalStore::closeAll();
+  fs::remove_all(dir);
+  return cost;
+}
+
 // Keeps the fastest time per iteration of every benchmark (over repetitions).
 class Collector : public benchmark::ConsoleReporter {
  public:
@@ -353,6 +412,7 @@ int main(int argc, char** argv) {
   std::printf("resource map: %zu entries, %.2f MB of JSON; regex sample: every %dth name\n", mapText().names.size(),
               static_cast<double>(mapText().json.size()) / 1e6, kSampleStep);
   if (!checkAgreement()) return 1;
+  const EntryCost cost = measureEntryCost();
   Collector collector;
   benchmark::RunSpecifiedBenchmarks(&collector);
   benchmark::Shutdown();
@@ -379,6 +439,13 @@ int main(int argc, char** argv) {
   }
   if (const double once = ratio("BM_PrepareTableOnce/4", "BM_SimdjsonTreeFreshParser"); once > 0)
     std::printf("level 4  one-off prepare / one-off simdjson tree parse (fresh buffers): %6.2f\n", once);
+  std::printf("bytes per entry at %zu entries: table %.0f + registry %.0f = %.0f (read back at the next start: %.0f + %.0f = %.0f; goal: about 300)\n",
+              mapText().names.size(), cost.table, cost.registry, cost.table + cost.registry, cost.table,
+              cost.registryReopened, cost.table + cost.registryReopened);
+  if (const double worst = cost.table + std::max(cost.registry, cost.registryReopened); worst > 330) {
+    std::printf("FAIL a map entry and its record cost %.0f bytes, over about 300\n", worst);
+    ok = false;
+  }
   if (const double n = ratio("BM_NlohmannTree", "BM_SimdjsonTree"); n > 0)
     std::printf("nlohmann/json tree parse / simdjson tree parse:                      %7.1f\n", n);
   return ok ? 0 : 2;

@@ -11,14 +11,14 @@
 #include <vector>
 
 #include "platform/values/ByteArray.h"
-#include "resources/tar/ChunkedByteSource.h"
+#include "platform/values/ChunkQueue.h"
 #include "resources/tar/StreamTarParser.h"
 #include "resources/tar/TarParserEvent.h"
 
 namespace {
 
 using vorn::platform::ByteArray;
-using vorn::resources::ChunkedByteSource;
+using vorn::platform::ChunkQueue;
 using vorn::resources::StreamTarParser;
 using vorn::resources::TarParserEvent;
 
@@ -59,7 +59,7 @@ const Archive& archive(int kind) {
 }
 
 template <class Take>
-void feedPieces(const Archive& a, ChunkedByteSource& source, Take take) {
+void feedPieces(const Archive& a, ChunkQueue& source, Take take) {
   for (std::size_t at = 0; at < a.bytes.size(); at += kPiece) {
     std::size_t n = std::min(kPiece, a.bytes.size() - at);
     source.append(std::span<const std::uint8_t>(a.bytes.data() + at, n));
@@ -70,7 +70,7 @@ void feedPieces(const Archive& a, ChunkedByteSource& source, Take take) {
 void BM_reference(benchmark::State& state) {
   const Archive& a = archive(static_cast<int>(state.range(0)));
   for (auto _ : state) {
-    ChunkedByteSource source;
+    ChunkQueue source;
     std::size_t entry = 0;
     bool inHeader = true;
     feedPieces(a, source, [&] {
@@ -102,7 +102,7 @@ void BM_reference(benchmark::State& state) {
 void BM_streamTarParser(benchmark::State& state) {
   const Archive& a = archive(static_cast<int>(state.range(0)));
   for (auto _ : state) {
-    auto source = std::make_shared<ChunkedByteSource>();
+    auto source = std::make_shared<ChunkQueue>();
     StreamTarParser parser(source);
     std::size_t files = 0;
     auto onFile = parser.listen<TarParserEvent>(TarParserEvent::FILE_PARSED, [&](TarParserEvent& e) {

@@ -3,12 +3,17 @@
 // ("rewriterMobile_4.js", "rewriterMobile_19.js", "rewriterMobile_99.js"),
 // a JSON object whose member names are the names; only presence counts, the
 // members' values are never read.
+//
+// A list can name every file of the game, and it is read at every start: the
+// names sit in one buffer with an open-addressing index over them, a few
+// words per name beside its text.
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_set>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -25,20 +30,27 @@ class LevelList {
   // object (an empty response included). Never throws for bad input.
   static std::optional<nlohmann::json> decode(std::string_view text);
 
-  bool contains(std::string_view name) const { return names_.find(name) != names_.end(); }
+  bool contains(std::string_view name) const;
   std::size_t size() const { return names_.size(); }
   bool empty() const { return names_.empty(); }
-  void add(std::string name) { names_.insert(std::move(name)); }
+  // A name given again is there once.
+  void add(std::string_view name);
 
-  struct Hash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
-  };
-  using Names = std::unordered_set<std::string, Hash, std::equal_to<>>;
-  const Names& names() const { return names_; }
+  std::size_t bytesHeld() const;
 
  private:
-  Names names_;
+  struct Name {
+    std::uint32_t at = 0;
+    std::uint32_t length = 0;
+  };
+  std::string_view nameOf(const Name& n) const { return {text_.data() + n.at, n.length}; }
+  // >= 0: the slot of name; otherwise -(free slot) - 2.
+  std::int64_t slotOf(std::string_view name, std::uint64_t hash) const;
+  void grow();
+
+  std::string text_;
+  std::vector<Name> names_;
+  std::vector<std::uint32_t> slots_;  // 0 free, else index into names_ + 1
 };
 
 }  // namespace vorn::resources

@@ -1,28 +1,36 @@
 #include "resources/MapChecksums.h"
 
 #include <openssl/evp.h>
-#include <simdjson.h>
 
 #include <stdexcept>
 
 namespace vorn::resources {
 
-namespace od = simdjson::ondemand;
+
+namespace {
+// Nibble values by byte, 16 for anything that is no hex digit: a digest per
+// map entry is 64 of them, read at every start.
+constexpr auto kNibbles = [] {
+  std::array<std::uint8_t, 256> t{};
+  for (auto& v : t) v = 16;
+  for (int c = '0'; c <= '9'; ++c) t[c] = static_cast<std::uint8_t>(c - '0');
+  for (int c = 'a'; c <= 'f'; ++c) t[c] = static_cast<std::uint8_t>(c - 'a' + 10);
+  for (int c = 'A'; c <= 'F'; ++c) t[c] = static_cast<std::uint8_t>(c - 'A' + 10);
+  return t;
+}();
+}  // namespace
 
 std::optional<MapChecksums::Digest> MapChecksums::parseHex(std::string_view hex) {
   if (hex.size() != 64) return std::nullopt;
   Digest d{};
-  auto nibble = [](char c) -> int {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-  };
+  unsigned bad = 0;
   for (std::size_t i = 0; i < 32; ++i) {
-    int hi = nibble(hex[2 * i]), lo = nibble(hex[2 * i + 1]);
-    if (hi < 0 || lo < 0) return std::nullopt;
-    d[i] = static_cast<std::uint8_t>(hi << 4 | lo);
+    const std::uint8_t hi = kNibbles[static_cast<unsigned char>(hex[2 * i])];
+    const std::uint8_t lo = kNibbles[static_cast<unsigned char>(hex[2 * i + 1])];
+    bad |= (hi | lo) & 16u;
+    d[i] = static_cast<std::uint8_t>(hi << 4 | (lo & 15));
   }
+  if (bad) return std::nullopt;
   return d;
 }
 
@@ -44,58 +52,6 @@ std::string MapChecksums::hex(const Digest& d) {
     out += kHex[b >> 4];
     out += kHex[b & 15];
   }
-  return out;
-}
-
-const MapChecksums::Digest* MapChecksums::find(std::string_view key) const {
-  auto it = digests_.find(std::string(key));
-  return it == digests_.end() ? nullptr : &it->second;
-}
-
-MapChecksums MapChecksums::read(std::string_view json, const Wanted& wanted, std::size_t* problems) {
-  MapChecksums out;
-  std::size_t bad = 0;
-  simdjson::padded_string text(json);
-  od::parser parser;
-  od::document doc;
-  od::object top;
-  if (parser.iterate(text).get(doc) || doc.get_object().get(top)) {
-    if (problems) *problems = 1;
-    return out;
-  }
-  for (auto field : top) {
-    std::string_view key;
-    if (field.unescaped_key().get(key)) {
-      ++bad;
-      break;
-    }
-    auto expected = wanted(key);
-    if (!expected) continue;
-    std::string keyCopy(key);
-    od::object record;
-    if (field.value().get_object().get(record)) continue;
-    std::string_view name, sha;
-    bool haveName = false, haveSha = false;
-    for (auto member : record) {
-      std::string_view mkey;
-      if (member.unescaped_key().get(mkey)) break;
-      if (mkey == "name") {
-        haveName = !member.value().get_string().get(name);
-      } else if (mkey == "sha256") {
-        haveSha = !member.value().get_string().get(sha);
-      }
-      if (haveName && haveSha) break;
-    }
-    if (!haveSha) continue;
-    auto digest = parseHex(sha);
-    if (!digest) {
-      ++bad;
-      continue;
-    }
-    if (!haveName || name != *expected) continue;
-    out.digests_.emplace(std::move(keyCopy), *digest);
-  }
-  if (problems) *problems = bad;
   return out;
 }
 

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 #include "resources/ResourceConfig.h"
 
@@ -77,6 +78,36 @@ error_code checkValue(od::value value, int depth) {
   return simdjson::INCORRECT_TYPE;
 }
 
+// A string's text where it stands in the document, when it holds nothing
+// that unescaping would change or refuse (no backslash, no control byte):
+// the names and digests of a map almost never do. Saves copying every key
+// and name into the parser's string buffer, which is as large as the text.
+bool plainText(const char* start, std::string_view& out) {
+  for (const char* p = start;; ++p) {
+    const auto c = static_cast<unsigned char>(*p);
+    if (c == '"') {
+      out = std::string_view(start, static_cast<std::size_t>(p - start));
+      return true;
+    }
+    if (c == '\\' || c < 0x20) return false;
+  }
+}
+
+template <class Field>
+error_code keyOf(Field& field, std::string_view& out) {
+  od::raw_json_string raw;
+  VORN_TRY(field.key().get(raw));
+  if (plainText(raw.raw(), out)) return simdjson::SUCCESS;
+  return field.unescaped_key().get(out);
+}
+
+// For a value known to be a string.
+error_code stringOf(od::value& value, std::string_view& out) {
+  const std::string_view token = value.raw_json_token();
+  if (!token.empty() && token.front() == '"' && plainText(token.data() + 1, out)) return simdjson::SUCCESS;
+  return value.get_string().get(out);
+}
+
 class EntryDecoder {
  public:
   EntryDecoder(ResourceTable::Builder& builder, ResourceMapReport& report) : builder_(builder), report_(report) {}
@@ -94,6 +125,8 @@ class EntryDecoder {
     enum class Size { Absent, Good, Bad } sizeState = Size::Absent;
     std::string_view name;
     std::uint32_t size = 0;
+    std::optional<MapChecksums::Digest> digest;
+    bool badDigest = false;
     for (auto field : object) {
       // Compare the raw key first: the two members that matter are almost
       // never written with escapes, and this saves unescaping them.
@@ -104,8 +137,10 @@ class EntryDecoder {
         memberKey = "name";
       } else if (raw.unsafe_is_equal("size")) {
         memberKey = "size";
+      } else if (raw.unsafe_is_equal("sha256")) {
+        memberKey = "sha256";
       } else {
-        VORN_TRY(field.unescaped_key().get(memberKey));
+        VORN_TRY(keyOf(field, memberKey));
       }
       od::value member;
       VORN_TRY(field.value().get(member));
@@ -114,7 +149,7 @@ class EntryDecoder {
         od::json_type t;
         VORN_TRY(member.type().get(t));
         if (t == od::json_type::string) {
-          VORN_TRY(member.get_string().get(name));
+          VORN_TRY(stringOf(member, name));
           nameState = Name::Text;
         } else {
           VORN_TRY(checkValue(member, 2));
@@ -139,6 +174,18 @@ class EntryDecoder {
           VORN_TRY(checkValue(member, 2));
           sizeState = Size::Bad;
         }
+      } else if (memberKey == "sha256") {
+        od::json_type t;
+        VORN_TRY(member.type().get(t));
+        std::string_view hex;
+        if (t == od::json_type::string) {
+          VORN_TRY(stringOf(member, hex));
+          digest = MapChecksums::parseHex(hex);
+        } else {
+          VORN_TRY(checkValue(member, 2));
+          digest.reset();
+        }
+        badDigest = !digest;
       } else {
         VORN_TRY(checkValue(member, 2));
       }
@@ -157,7 +204,11 @@ class EntryDecoder {
       note(key, "\"size\" is not a whole number from 0 to 4294967295; 0 is kept");
       size = 0;
     }
-    builder_.add(key, name, size);
+    if (badDigest) {
+      ++report_.digestsDropped;
+      note(key, "\"sha256\" is not 64 hex digits; the file is taken unchecked");
+    }
+    builder_.add(key, name, size, digest ? &*digest : nullptr);
     return simdjson::SUCCESS;
   }
 
@@ -212,7 +263,7 @@ struct ResourceMapReader::Impl {
     EntryDecoder entries(builder, report);
     for (auto field : top) {
       std::string_view key;
-      VORN_TRY(field.unescaped_key().get(key));
+      VORN_TRY(keyOf(field, key));
       od::value value;
       VORN_TRY(field.value().get(value));
       VORN_TRY(entries.decode(key, value));
@@ -236,6 +287,13 @@ ResourceTable ResourceMapReader::read(std::string_view json, ResourceMapReport* 
   return finish(json, padded, impl_->capacity, report);
 }
 
+static_assert(ResourceMapReader::READ_AHEAD >= simdjson::SIMDJSON_PADDING);
+
+ResourceTable ResourceMapReader::read(std::string_view json, std::size_t readAhead, ResourceMapReport* report) {
+  if (readAhead < READ_AHEAD) return read(json, report);
+  return finish(json, json.data(), json.size() + readAhead, report);
+}
+
 ResourceTable ResourceMapReader::readInPlace(std::string& json, ResourceMapReport* report) {
   if (json.capacity() - json.size() < simdjson::SIMDJSON_PADDING) json.reserve(json.size() + simdjson::SIMDJSON_PADDING);
   return finish(json, json.data(), json.capacity(), report);
@@ -246,7 +304,8 @@ ResourceTable ResourceMapReader::finish(std::string_view json, const char* padde
   ResourceMapReport local;
   ResourceMapReport& out = report ? *report : local;
   out = {};
-  ResourceTable::Builder builder(json.size());
+  // Names take about half of a map's text.
+  ResourceTable::Builder builder(json.size() / 2);
   // A typical entry takes 80 to 100 bytes of JSON.
   builder.reserve(json.size() / 80);
   bool notObject = false;

@@ -9,8 +9,11 @@
 //   - "size", when present and not null, is a whole number from 0 to
 //     4294967295; any other size is recorded as 0 (nothing relies on it)
 //     and reported;
-//   - other members ("sha256" and the like) are ignored, though they must be
-//     valid JSON like the rest of the document.
+//   - "sha256", when present, is the file's SHA-256 as 64 hex digits, kept
+//     with the entry (ResourceTable::sha256); any other value is dropped
+//     (the file is then taken unchecked) and reported;
+//   - other members are ignored, though they must be valid JSON like the
+//     rest of the document.
 // Left-out entries and replaced sizes are counted in the report and the
 // first few are named, so the caller can log them; the rest of the map is
 // usable. A document that is not valid JSON, or whose top level is not an
@@ -46,8 +49,9 @@ struct ResourceMapReport {
   static constexpr std::size_t kMaxSamples = 16;
   std::size_t skippedEntries = 0;  // left out: no usable stored name
   std::size_t sizeReplaced = 0;    // kept with size 0
+  std::size_t digestsDropped = 0;  // kept without its SHA-256
   std::vector<ResourceMapProblem> samples;  // the first kMaxSamples problems
-  bool clean() const { return skippedEntries == 0 && sizeReplaced == 0; }
+  bool clean() const { return skippedEntries == 0 && sizeReplaced == 0 && digestsDropped == 0; }
 };
 
 class ResourceMapReader {
@@ -66,6 +70,11 @@ class ResourceMapReader {
   // bytes past the end of the text, so the string's capacity grows by that
   // much when it has less to spare; its content stays as it is.
   ResourceTable readInPlace(std::string& json, ResourceMapReport* report = nullptr);
+
+  // The same for text with readAhead readable bytes after it: with at least
+  // READ_AHEAD of them it is read where it lies, otherwise copied first.
+  static constexpr std::size_t READ_AHEAD = 64;
+  ResourceTable read(std::string_view json, std::size_t readAhead, ResourceMapReport* report = nullptr);
 
  private:
   struct Impl;

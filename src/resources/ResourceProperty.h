@@ -27,6 +27,9 @@ class ResourceProperty {
   bool pathInPreload = false;
   bool pathInServer = false;
   bool pathInGui = false;
+  // The table's own: 1 + the index of the SHA-256 the map gives for the
+  // entry (ResourceTable::sha256), 0 for none.
+  std::uint32_t digestSlot = 0;
 
   // The flags alone, in field order, for tests and diagnostics.
   bool sameFlags(const ResourceProperty& other) const;

@@ -94,6 +94,7 @@ std::string_view ResourceTable::Arena::keep(std::string_view text, std::size_t h
     blocks.push_back(std::make_unique_for_overwrite<char[]>(block));
     cursor = blocks.back().get();
     left = block;
+    bytes += block;
   }
   std::memcpy(cursor, text.data(), text.size());
   std::string_view kept(cursor, text.size());
@@ -150,6 +151,7 @@ void ResourceTable::buildIndex(std::vector<std::uint64_t> hashes, std::vector<bo
     const std::size_t first = (slots_[static_cast<std::size_t>(slot)] & 0xFFFFFFFFu) - 1;
     entries_[first].md5Name = entries_[i].md5Name;
     entries_[first].size = entries_[i].size;
+    entries_[first].digestSlot = entries_[i].digestSlot;
     mark(i);
     if (isDrop) {
       mark(first);
@@ -167,6 +169,12 @@ void ResourceTable::buildIndex(std::vector<std::uint64_t> hashes, std::vector<bo
   entries_.resize(out);
   hashes.resize(out);
   buildIndex(std::move(hashes), {});
+}
+
+std::size_t ResourceTable::bytesHeld() const {
+  std::size_t n = entries_.capacity() * sizeof(ResourceProperty) + slots_.capacity() * sizeof(std::uint64_t) +
+                  digests_.capacity() * sizeof(MapChecksums::Digest);
+  return n + arena_.bytes;
 }
 
 void ResourceTable::classify(const ResourceConfig& config) {
@@ -200,13 +208,18 @@ void ResourceTable::Builder::reserve(std::size_t entries) {
   hashes_.reserve(entries);
 }
 
-void ResourceTable::Builder::add(std::string_view key, std::string_view md5Name, std::uint32_t size) {
+void ResourceTable::Builder::add(std::string_view key, std::string_view md5Name, std::uint32_t size,
+                                 const MapChecksums::Digest* sha256) {
   auto& arena = table_.arena_;
   const std::string_view k = arena.keep(key, hint_);
   if (!key.empty()) hint_ = 0;
   const std::string_view v = arena.keep(md5Name, hint_);
   if (!md5Name.empty()) hint_ = 0;
-  table_.entries_.emplace_back(k, v, size);
+  auto& e = table_.entries_.emplace_back(k, v, size);
+  if (sha256) {
+    table_.digests_.push_back(*sha256);
+    e.digestSlot = static_cast<std::uint32_t>(table_.digests_.size());
+  }
   hashes_.push_back(hashKey(k, table_.seed_));
   if (!dropped_.empty()) dropped_.push_back(false);
 }
@@ -222,6 +235,9 @@ void ResourceTable::Builder::drop(std::string_view key) {
 
 ResourceTable ResourceTable::Builder::build() && {
   table_.buildIndex(std::move(hashes_), std::move(dropped_));
+  // The reservation was a guess from the size of the text.
+  table_.entries_.shrink_to_fit();
+  table_.digests_.shrink_to_fit();
   return std::move(table_);
 }
 

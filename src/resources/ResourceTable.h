@@ -20,6 +20,7 @@
 #include <string_view>
 #include <vector>
 
+#include "resources/MapChecksums.h"
 #include "resources/ResourceProperty.h"
 
 namespace vorn::resources {
@@ -48,6 +49,15 @@ class ResourceTable {
   // Every entry in the order of creation.
   std::span<const ResourceProperty> list() const { return entries_; }
 
+  // The SHA-256 the map gives for an entry of this table, or nullptr.
+  const MapChecksums::Digest* sha256(const ResourceProperty& entry) const {
+    return entry.digestSlot ? &digests_[entry.digestSlot - 1] : nullptr;
+  }
+  std::size_t digestCount() const { return digests_.size(); }
+
+  // Bytes the table holds: entries, text, index and digests.
+  std::size_t bytesHeld() const;
+
   // Sets the placement and download flags of every entry from the lists:
   // placement by the first of serverDirs, appDirs, appStorageDirs that
   // matches (pathInServer, pathInApp, pathInStorage; none when none
@@ -61,6 +71,7 @@ class ResourceTable {
     std::vector<std::unique_ptr<char[]>> blocks;
     char* cursor = nullptr;
     std::size_t left = 0;
+    std::size_t bytes = 0;  // in all blocks
     std::string_view keep(std::string_view text, std::size_t hint);
   };
 
@@ -71,6 +82,7 @@ class ResourceTable {
 
   Arena arena_;
   std::vector<ResourceProperty> entries_;
+  std::vector<MapChecksums::Digest> digests_;
   // 0 is a free slot; otherwise the key hash's upper half and entry index + 1.
   std::vector<std::uint64_t> slots_;
   std::uint64_t slotMask_ = 0;
@@ -88,7 +100,8 @@ class ResourceTable::Builder {
   explicit Builder(std::size_t textHint = 0);
 
   void reserve(std::size_t entries);
-  void add(std::string_view key, std::string_view md5Name, std::uint32_t size = 0);
+  void add(std::string_view key, std::string_view md5Name, std::uint32_t size = 0,
+           const MapChecksums::Digest* sha256 = nullptr);
   // The name's member is not an entry: an earlier record of it is removed,
   // a later add brings it back in the earlier place.
   void drop(std::string_view key);

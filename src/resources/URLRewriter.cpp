@@ -41,9 +41,9 @@ std::shared_ptr<URLRewriter> URLRewriter::create(ResourceTable fullHash, std::st
 
 std::shared_ptr<URLRewriter> URLRewriter::fromText(std::string_view json, std::string serverPath,
                                                    std::shared_ptr<const core::LauncherContext> settings,
-                                                   ResourceMapReport* report) {
+                                                   ResourceMapReport* report, std::size_t readAhead) {
   ResourceMapReader reader;
-  return create(reader.read(json, report), std::move(serverPath), std::move(settings));
+  return create(reader.read(json, readAhead, report), std::move(serverPath), std::move(settings));
 }
 
 URLRewriter::URLRewriter(ResourceTable fullHash, std::string serverPath,
@@ -83,7 +83,7 @@ std::span<const ResourceProperty> URLRewriter::list() const { return hash_->list
 const std::shared_ptr<const ResourceTable>& URLRewriter::hash() const { return hash_; }
 
 bool URLRewriter::downloaded(std::string_view name) const {
-  return registry_ && registry_->has(std::string(name));
+  return registry_ && registry_->has(name);
 }
 
 std::string URLRewriter::getURLByName(const std::string& name) {
@@ -149,34 +149,10 @@ void URLRewriter::startDownload(const std::string& name, const std::string& stor
   command->execute();
 }
 
-const MapChecksums::Digest* URLRewriter::digestOf(const std::string& name) {
-  if (!digests_) {
-    const auto file = DownloadResourceCommand::storageRoot(settings_->useCacheDirectory) / MAP_FILE;
-    std::size_t problems = 0;
-    // A rewriter made from a map that was never stored (the tools) has no
-    // digests to go by.
-    if (!platform::FileSystem::exists(file)) {
-      digests_ = MapChecksums();
-      return nullptr;
-    }
-    try {
-      const std::string text = platform::FileSystem::readFile(file);
-      digests_ = MapChecksums::read(
-          text,
-          [this](std::string_view key) -> std::optional<std::string_view> {
-            const ResourceProperty* entry = full_->find(key);
-            if (!entry) return std::nullopt;
-            return entry->md5Name;
-          },
-          &problems);
-    } catch (const std::exception& e) {
-      core::Tracer::add("URLRewriter: the stored map was not read for its checksums; downloads on demand go "
-                        "unchecked:", e.what());
-      digests_ = MapChecksums();
-    }
-    if (problems) core::Tracer::add("URLRewriter: " + std::to_string(problems) + " checksums of the map are not 64 hex digits");
-  }
-  return digests_->find(name);
+const MapChecksums::Digest* URLRewriter::digestOf(const std::string& name) const {
+  // The digests came with the entries, in the one read of the map.
+  const ResourceProperty* entry = full_->find(name);
+  return entry ? full_->sha256(*entry) : nullptr;
 }
 
 }  // namespace vorn::resources

@@ -55,10 +55,11 @@ class URLRewriter : public platform::URLResolver, public std::enable_shared_from
   // storage root.
   static std::shared_ptr<URLRewriter> create(ResourceTable fullHash, std::string serverPath,
                                              std::shared_ptr<const core::LauncherContext> settings);
-  // Decodes the map's text first; throws ResourceMapError.
+  // Decodes the map's text first; throws ResourceMapError. readAhead: the
+  // readable bytes after the text (see ResourceMapReader::read).
   static std::shared_ptr<URLRewriter> fromText(std::string_view json, std::string serverPath,
                                                std::shared_ptr<const core::LauncherContext> settings,
-                                               ResourceMapReport* report = nullptr);
+                                               ResourceMapReport* report = nullptr, std::size_t readAhead = 0);
   ~URLRewriter() override;
 
   std::string _appStoragePath;
@@ -101,9 +102,8 @@ class URLRewriter : public platform::URLResolver, public std::enable_shared_from
  private:
   URLRewriter(ResourceTable fullHash, std::string serverPath, std::shared_ptr<const core::LauncherContext> settings);
   void startDownload(const std::string& name, const std::string& storedName);
-  // The map's SHA-256 of a name, from the stored map (read on the first
-  // on-demand download), or null when it gives none.
-  const MapChecksums::Digest* digestOf(const std::string& name);
+  // The map's SHA-256 of a name, or null when it gives none.
+  const MapChecksums::Digest* digestOf(const std::string& name) const;
 
   std::shared_ptr<const core::LauncherContext> settings_;
   std::shared_ptr<ResourceTable> full_;
@@ -111,7 +111,6 @@ class URLRewriter : public platform::URLResolver, public std::enable_shared_from
   bool prepared_ = false;
   std::shared_ptr<platform::StoreObject> registry_;
   std::map<DownloadResourceCommand*, std::shared_ptr<DownloadResourceCommand>> pending_;
-  std::optional<MapChecksums> digests_;
 };
 
 }  // namespace vorn::resources

@@ -1,7 +1,8 @@
 // The resource map reader and the pattern matcher on arbitrary bytes. The
 // reader must either throw ResourceMapError or give a table whose every
 // entry is found under its name, has a stored name and, once classified,
-// carries exactly the flags the plain matching rule gives. The same bytes,
+// carries exactly the flags the plain matching rule gives; the digests it
+// kept are the same whichever way the text is read. The same bytes,
 // cut into lines, also serve as patterns and names for a compiled matcher
 // that must agree with the plain rule.
 #include <cstdint>
@@ -45,7 +46,7 @@ void checkMap(std::string_view text) {
     return;
   }
   require(report.samples.size() <= ResourceMapReport::kMaxSamples);
-  require(report.samples.size() <= report.skippedEntries + report.sizeReplaced);
+  require(report.samples.size() <= report.skippedEntries + report.sizeReplaced + report.digestsDropped);
 
   ResourceConfigAndroid config = base;
   config.extendDownloadDirs(text.size() % 2 ? 4 : 19);
@@ -70,6 +71,9 @@ void checkMap(std::string_view text) {
     require(again.list()[i].key == table.list()[i].key);
     require(again.list()[i].md5Name == table.list()[i].md5Name);
     require(again.list()[i].size == table.list()[i].size);
+    const auto* d1 = again.sha256(again.list()[i]);
+    const auto* d2 = table.sha256(table.list()[i]);
+    require((d1 == nullptr) == (d2 == nullptr) && (!d1 || *d1 == *d2));
   }
 }
 

@@ -53,11 +53,7 @@ bool same(const nlohmann::json& a, const nlohmann::json& b) {
   return nlohmann::json::to_cbor(a) == nlohmann::json::to_cbor(b);
 }
 
-nlohmann::json asJson(const StoreImage& img) {
-  nlohmann::json out = nlohmann::json::object();
-  for (const auto& [k, v] : img.data) out[k] = v;
-  return out;
-}
+nlohmann::json asJson(const StoreImage& img) { return img.content(); }
 
 void throughTheOpener(std::string_view snapshot, std::string_view journal, const nlohmann::json& expected) {
   static const fs::path dir = fs::temp_directory_path() / ("vorn-fuzz-store-" + std::to_string(::getpid()));

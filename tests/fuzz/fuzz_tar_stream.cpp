@@ -10,11 +10,12 @@
 #include <vector>
 
 #include "platform/values/ByteArray.h"
-#include "resources/tar/ChunkedByteSource.h"
+#include "platform/values/ChunkQueue.h"
 #include "resources/tar/StreamTarParser.h"
 #include "resources/tar/TarParserEvent.h"
 
 using namespace vorn::resources;
+using vorn::platform::ChunkQueue;
 
 namespace {
 
@@ -33,7 +34,7 @@ std::string describe(const TarFile& f) {
 // maxPiece 0: everything in one piece.
 Run feed(const std::uint8_t* data, std::size_t size, std::uint32_t seed, std::size_t maxPiece) {
   Run run;
-  auto source = std::make_shared<ChunkedByteSource>();
+  auto source = std::make_shared<ChunkQueue>();
   StreamTarParser parser(source);
   auto onFile = parser.listen<TarParserEvent>(TarParserEvent::FILE_PARSED, [&](TarParserEvent& e) {
     if (!run.ended) run.files.push_back(describe(*e.file()));

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
-#include <deque>
 #include <mutex>
 #include <string_view>
 #include <unordered_map>
@@ -20,9 +19,10 @@ namespace vorn::platform::desktop {
 
 namespace {
 
-// Large receive buffers make a loopback or LAN download a few big blocks
-// instead of thousands of small ones; the stream keeps each block as it is.
-constexpr long kReceiveBuffer = 512 * 1024;
+// Large receive buffers make a loopback or LAN download a few big reads
+// instead of thousands of small ones. Each read is copied into the sink's
+// own (reused) memory; a paused transfer keeps one read back in curl.
+constexpr long kReceiveBuffer = 256 * 1024;
 constexpr long kMaxRedirects = 20;
 
 std::once_flag g_curlInit;
@@ -38,8 +38,7 @@ struct Job : std::enable_shared_from_this<Job> {
   CurlTransport::Impl* impl = nullptr;
   CURL* easy = nullptr;
   HttpTransferSink* sink = nullptr;  // null once ended or cancelled
-  std::vector<std::uint8_t>* body = nullptr;  // the sink's own buffer, if it offered one
-  std::size_t appended = 0;                   // bytes put in body, not reported yet
+  std::size_t received = 0;          // bytes the sink took, not reported yet
   std::string url;
   std::string postBody;
   curl_slist* headers = nullptr;
@@ -51,11 +50,13 @@ struct Job : std::enable_shared_from_this<Job> {
   bool finished = false;
   bool queued = false;  // in the delivery list
   bool sawLocation = false;
+  // Paused: curl holds the piece the sink refused. Resuming: the sink has
+  // room again and curl is told on the next turn, outside any sink code.
+  enum class Flow { Running, Paused, Resuming } flow = Flow::Running;
   std::uint64_t lastActivity = 0;  // the loop's time of the last byte either way
   curl_off_t uploaded = 0;
   int status = 0;
   std::int64_t length = -1;
-  std::deque<std::vector<std::uint8_t>> pending;
   CURLcode result = CURLE_OK;
 
   ~Job() {
@@ -72,10 +73,12 @@ struct PollContext {
 
 }  // namespace
 
-// curl's callbacks only record what happened (bytes into the job's pending
-// blocks, the end of the headers); the sinks hear about it afterwards, in
+// curl's callbacks only record what happened (bytes handed to the sink to
+// keep, the end of the headers); the sinks hear about it afterwards, in
 // deliver(), outside any curl call. That is what lets a listener cancel a
-// transfer, or start a new one, from inside its notice.
+// transfer, or start a new one, from inside its notice. A sink that refuses
+// bytes pauses the transfer (curl keeps the piece and stops reading the
+// socket, so the peer waits); resume() lets it go on from a later turn.
 struct CurlTransport::Impl : std::enable_shared_from_this<CurlTransport::Impl> {
   UvLoop& loop;
   uv_loop_t* uv;
@@ -141,6 +144,9 @@ struct CurlTransport::Impl : std::enable_shared_from_this<CurlTransport::Impl> {
     const std::uint64_t now = uv_now(impl->uv);
     for (auto& [easy, job] : impl->jobs) {
       if (!job->inMulti || job->finished || impl->idleMs <= 0) continue;
+      // A transfer its sink holds back is quiet by the sink's choice, not
+      // the server's: its idle time counts again from the resume.
+      if (job->flow != Job::Flow::Running) continue;
       if (now - job->lastActivity < static_cast<std::uint64_t>(impl->idleMs)) continue;
       curl_multi_remove_handle(impl->multi, easy);
       job->inMulti = false;
@@ -281,13 +287,13 @@ struct CurlTransport::Impl : std::enable_shared_from_this<CurlTransport::Impl> {
       job->impl->headersEnded(*job, code);
     }
     if (job->status >= 400 || bytes == 0 || !job->sink) return bytes;
-    if (job->body) {
-      job->body->insert(job->body->end(), reinterpret_cast<std::uint8_t*>(data), reinterpret_cast<std::uint8_t*>(data) + bytes);
-      job->appended += bytes;
+    if (job->flow != Job::Flow::Running) return CURL_WRITEFUNC_PAUSE;
+    if (!job->sink->receive(reinterpret_cast<const std::uint8_t*>(data), bytes)) {
+      job->flow = Job::Flow::Paused;
       job->impl->markDirty(*job);
-      return bytes;
+      return CURL_WRITEFUNC_PAUSE;
     }
-    job->pending.emplace_back(reinterpret_cast<std::uint8_t*>(data), reinterpret_cast<std::uint8_t*>(data) + bytes);
+    job->received += bytes;
     job->impl->markDirty(*job);
     return bytes;
   }
@@ -298,7 +304,7 @@ struct CurlTransport::Impl : std::enable_shared_from_this<CurlTransport::Impl> {
     curl_off_t length = -1;
     if (curl_easy_getinfo(job.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) != CURLE_OK) length = -1;
     job.length = length;
-    if (job.sink && job.status < 400) job.body = job.sink->bodyBuffer(length);
+    if (job.sink && job.status < 400) job.sink->transferHeaders(job.status, length);
     markDirty(job);
   }
 
@@ -351,15 +357,9 @@ struct CurlTransport::Impl : std::enable_shared_from_this<CurlTransport::Impl> {
       notify(job->sink, [&](HttpTransferSink& s) { s.transferOpen(job->status, job->length); });
       if (!job->sink) return;
     }
-    if (job->appended) {
-      std::size_t n = std::exchange(job->appended, 0);
-      notify(job->sink, [&](HttpTransferSink& s) { s.transferAppended(n); });
-      if (!job->sink) return;
-    }
-    while (!job->pending.empty()) {
-      auto block = std::move(job->pending.front());
-      job->pending.pop_front();
-      notify(job->sink, [&](HttpTransferSink& s) { s.transferChunk(std::move(block)); });
+    if (job->received) {
+      std::size_t n = std::exchange(job->received, 0);
+      notify(job->sink, [&](HttpTransferSink& s) { s.transferData(n); });
       if (!job->sink) return;
     }
     if (job->finished) finishJob(job);
@@ -377,7 +377,6 @@ struct CurlTransport::Impl : std::enable_shared_from_this<CurlTransport::Impl> {
     jobs.erase(job->easy);
     updateRefs();
     HttpTransferSink* sink = std::exchange(job->sink, nullptr);
-    job->body = nullptr;
     if (ok) {
       notify(sink, [](HttpTransferSink& s) { s.transferComplete(); });
       return;
@@ -404,14 +403,30 @@ struct CurlTransport::Impl : std::enable_shared_from_this<CurlTransport::Impl> {
   void cancel(const std::shared_ptr<Job>& job) {
     if (!job->sink) return;
     job->sink = nullptr;
-    job->body = nullptr;
-    job->pending.clear();
     if (job->inMulti) {
       curl_multi_remove_handle(multi, job->easy);
       job->inMulti = false;
     }
     jobs.erase(job->easy);
     updateRefs();
+  }
+
+  void resume(const std::shared_ptr<Job>& job) {
+    if (!job->sink || job->flow != Job::Flow::Paused) return;
+    job->flow = Job::Flow::Resuming;
+    // Unpausing makes curl hand over the piece it kept at once, from inside
+    // curl_easy_pause: never while the sink is in the middle of a read.
+    std::weak_ptr<Impl> weak = weak_from_this();
+    std::weak_ptr<Job> weakJob = job;
+    loop.post([weak, weakJob] {
+      auto self = weak.lock();
+      auto j = weakJob.lock();
+      if (!self || !j || !j->sink || !j->inMulti || j->flow != Job::Flow::Resuming) return;
+      j->flow = Job::Flow::Running;
+      j->lastActivity = uv_now(self->uv);
+      curl_easy_pause(j->easy, CURLPAUSE_CONT);
+      self->afterAction();
+    });
   }
 
   // A transfer that could not even be set up still reports on a later turn.
@@ -491,6 +506,9 @@ class CurlTransfer final : public HttpTransfer {
   ~CurlTransfer() override { cancel(); }
   void cancel() override {
     if (auto impl = impl_.lock()) impl->cancel(job_);
+  }
+  void resume() override {
+    if (auto impl = impl_.lock()) impl->resume(job_);
   }
 
  private:

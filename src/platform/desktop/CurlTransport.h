@@ -15,6 +15,10 @@
 // the tar download's own inactivity time-out, so that a stalled archive
 // ends by that one.
 //
+// Received bytes go straight to the sink's own memory (no block per read). A
+// sink that refuses bytes pauses its transfer: curl keeps the one read it
+// refused and stops reading the socket until the sink resumes it.
+//
 // Wiring: create it after the UvLoop and destroy it before:
 //   desktop::UvLoop loop;
 //   auto http = desktop::CurlTransport::installOn(loop);

@@ -1,5 +1,6 @@
 #include "platform/desktop/UvLoop.h"
 
+#include <malloc.h>
 #include <uv.h>
 
 #include <algorithm>
@@ -75,7 +76,19 @@ struct UvLoop::Impl {
   }
 };
 
+namespace {
+// Large buffers (a map's text, a file on its way to the disk) come straight
+// from the system and go back to it when freed. Left to itself, glibc raises
+// that threshold to the size of the first large buffer freed, and every
+// later one below it stays in the heap, with the process, after it is freed.
+void keepLargeBuffersOutOfTheHeap() {
+  static std::once_flag once;
+  std::call_once(once, [] { ::mallopt(M_MMAP_THRESHOLD, 256 * 1024); });
+}
+}  // namespace
+
 UvLoop::UvLoop() : impl_(std::make_unique<Impl>()) {
+  keepLargeBuffersOutOfTheHeap();
   impl_->owner = this;
   uv_loop_init(&impl_->loop);
   impl_->startNs = uv_hrtime();

@@ -18,7 +18,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "platform/net/URLRequest.h"
 
@@ -26,31 +25,38 @@ namespace vorn::platform {
 
 enum class HttpErrorKind { IO, Security };
 
-// Receives one transfer's notices, in this order: open (once, when the
-// response starts), data (any number of times), then either complete or
-// error (once). Never called after the transfer was cancelled, never inside
-// HttpTransport::start, always on the loop thread. A sink may cancel or
-// destroy its transfer (or start another) from inside any notice.
+// Takes one transfer's bytes and notices. Bytes take one way: the transport
+// hands each piece to receive() where it reads it (inside its own I/O, so a
+// sink only keeps the bytes there), and tells about them afterwards with
+// transferData() on the loop thread, where listeners run.
+//
+// Notices come in this order: open (once, when the response starts), data
+// (any number of times), then either complete or error (once). They are
+// never sent after the transfer was cancelled, never inside
+// HttpTransport::start, always on the loop thread, outside the transport's
+// I/O. A sink may cancel, resume or destroy its transfer (or start another)
+// from inside any notice.
 class HttpTransferSink {
  public:
   virtual ~HttpTransferSink() = default;
-  virtual void transferOpen(int status, std::int64_t contentLength) = 0;  // contentLength -1: unknown
-  virtual void transferData(const std::uint8_t* data, std::size_t size) = 0;
-  // The same notice with the bytes handed over as a whole block; sinks that
-  // keep the bytes (URLStream) take the block instead of copying it.
-  virtual void transferChunk(std::vector<std::uint8_t>&& chunk) { transferData(chunk.data(), chunk.size()); }
-  // A sink that keeps the whole body (URLLoader) may name the buffer it goes
-  // to; it is asked once, when the headers are in (contentLength as in
-  // transferOpen), before any byte of the body, and may reserve room but
-  // must not dispatch anything. A transport that uses it appends arriving
-  // bytes straight to it where it receives them and reports them with
-  // transferAppended(size) in place of transferData. Transports may ignore
-  // it; the buffer stays valid until the transfer ends or is cancelled.
-  virtual std::vector<std::uint8_t>* bodyBuffer(std::int64_t contentLength) {
+  // The status and declared length (-1: unknown) of a response whose body
+  // follows, as soon as the transport has read the headers and before any
+  // receive(). Like receive(), it may come from inside the transport's I/O
+  // and must not dispatch; a sink may make room for the body here.
+  virtual void transferHeaders(int status, std::int64_t contentLength) {
+    (void)status;
     (void)contentLength;
-    return nullptr;
   }
-  virtual void transferAppended(std::size_t size) { (void)size; }
+  // Body bytes as they are read. True: kept. False: the sink holds enough
+  // unread bytes already; the transport keeps these, stops reading from the
+  // peer, and offers them again after HttpTransfer::resume(). A sink that
+  // holds no byte takes any piece. Must not dispatch, cancel or call back
+  // into the transport.
+  virtual bool receive(const std::uint8_t* data, std::size_t size) = 0;
+
+  virtual void transferOpen(int status, std::int64_t contentLength) = 0;  // contentLength -1: unknown
+  // size bytes were received since the previous notice.
+  virtual void transferData(std::size_t size) = 0;
   virtual void transferComplete() = 0;
   virtual void transferError(HttpErrorKind kind, const std::string& text, int code) = 0;
 };
@@ -59,6 +65,10 @@ class HttpTransfer {
  public:
   virtual ~HttpTransfer() = default;  // destroying a transfer cancels it
   virtual void cancel() = 0;
+  // The sink has room again after refusing bytes: the transport offers them
+  // again and goes on reading, on a later turn of the loop, never inside
+  // this call. Harmless when nothing was refused.
+  virtual void resume() = 0;
 };
 
 class HttpTransport {

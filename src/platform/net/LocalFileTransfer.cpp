@@ -46,8 +46,22 @@ Root rootOf(std::string_view url, std::string_view* rest) {
   return Root::None;
 }
 
-struct State {
+struct Outcome {
+  std::vector<std::uint8_t> bytes;
+  std::optional<std::string> error;  // detail of an I/O error
+};
+
+// One file's delivery. The sink may close or destroy its loader from inside
+// any notice; the state outlives that, and a cleared sink ends the delivery.
+struct State : std::enable_shared_from_this<State> {
   HttpTransferSink* sink = nullptr;
+  std::string url;
+  Outcome outcome;
+  bool opened = false;
+  bool waiting = false;  // the sink refused the bytes; resume() offers them again
+
+  void deliver();
+  void resume();
 };
 
 class Transfer final : public HttpTransfer {
@@ -55,14 +69,10 @@ class Transfer final : public HttpTransfer {
   explicit Transfer(std::shared_ptr<State> state) : state_(std::move(state)) {}
   ~Transfer() override { cancel(); }
   void cancel() override { state_->sink = nullptr; }
+  void resume() override { state_->resume(); }
 
  private:
   std::shared_ptr<State> state_;
-};
-
-struct Outcome {
-  std::vector<std::uint8_t> bytes;
-  std::optional<std::string> error;  // detail of an I/O error
 };
 
 // Reads the whole file into one block, sized from fstat so a large file is
@@ -82,7 +92,21 @@ void readWhole(const std::filesystem::path& path, Outcome& out) {
   out.bytes.resize(static_cast<std::size_t>(st.st_size));
   std::size_t got = 0;
   for (;;) {
-    if (got == out.bytes.size()) out.bytes.resize(got + 65536);  // the file grew while we read it
+    if (got == out.bytes.size()) {
+      // At the size fstat gave: the end, unless the file grew meanwhile. A
+      // small read tells, without growing (and copying) the whole buffer.
+      char more[4096];
+      ssize_t n = ::read(fd, more, sizeof more);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
+        out.error = std::strerror(errno);
+        break;
+      }
+      if (n == 0) break;
+      out.bytes.insert(out.bytes.end(), more, more + n);
+      got += static_cast<std::size_t>(n);
+      continue;
+    }
     ssize_t n = ::read(fd, out.bytes.data() + got, out.bytes.size() - got);
     if (n < 0) {
       if (errno == EINTR) continue;
@@ -96,20 +120,41 @@ void readWhole(const std::filesystem::path& path, Outcome& out) {
   ::close(fd);
 }
 
-void deliver(const std::shared_ptr<State>& state, const std::string& url, Outcome& outcome) {
+void State::deliver() {
   Loop& loop = Loop::current();
-  // The sink may close or destroy its loader from inside any notice; state
-  // outlives that, and a cleared sink ends the delivery.
+  auto keep = shared_from_this();
   if (outcome.error) {
-    HttpTransferSink* sink = std::exchange(state->sink, nullptr);
-    if (sink) loop.invoke([&] { sink->transferError(HttpErrorKind::IO, HttpTransport::ioErrorText(url, *outcome.error), HttpTransport::STREAM_ERROR_ID); });
+    HttpTransferSink* s = std::exchange(sink, nullptr);
+    if (s) loop.invoke([&] { s->transferError(HttpErrorKind::IO, HttpTransport::ioErrorText(url, *outcome.error), HttpTransport::STREAM_ERROR_ID); });
     return;
   }
-  auto size = static_cast<std::int64_t>(outcome.bytes.size());
-  if (HttpTransferSink* sink = state->sink) loop.invoke([&] { sink->transferOpen(0, size); });
-  if (!outcome.bytes.empty())
-    if (HttpTransferSink* sink = state->sink) loop.invoke([&] { sink->transferChunk(std::move(outcome.bytes)); });
-  if (HttpTransferSink* sink = std::exchange(state->sink, nullptr)) loop.invoke([&] { sink->transferComplete(); });
+  const auto size = static_cast<std::int64_t>(outcome.bytes.size());
+  if (!opened) {
+    opened = true;
+    if (sink) loop.invoke([&] { sink->transferHeaders(0, size); });
+    if (sink) loop.invoke([&] { sink->transferOpen(0, size); });
+  }
+  if (!outcome.bytes.empty() && sink) {
+    bool taken = false;
+    loop.invoke([&] { taken = sink->receive(outcome.bytes.data(), outcome.bytes.size()); });
+    if (!taken) {
+      waiting = true;
+      return;
+    }
+    const std::size_t n = outcome.bytes.size();
+    std::vector<std::uint8_t>().swap(outcome.bytes);  // "= {}" would keep the memory
+    if (sink) loop.invoke([&] { sink->transferData(n); });
+  }
+  if (HttpTransferSink* s = std::exchange(sink, nullptr)) loop.invoke([&] { s->transferComplete(); });
+}
+
+void State::resume() {
+  if (!waiting) return;
+  waiting = false;
+  std::weak_ptr<State> weak = shared_from_this();
+  Loop::current().post([weak] {
+    if (auto self = weak.lock(); self && self->sink) self->deliver();
+  });
 }
 
 }  // namespace
@@ -122,7 +167,8 @@ bool LocalFileTransfer::handles(std::string_view url) {
 std::unique_ptr<HttpTransfer> LocalFileTransfer::start(const URLRequest& request, HttpTransferSink& sink) {
   auto state = std::make_shared<State>();
   state->sink = &sink;
-  std::string url = request.url;
+  state->url = request.url;
+  const std::string& url = state->url;
   std::string_view rest;
   Root root = rootOf(url, &rest);
 
@@ -146,17 +192,15 @@ std::unique_ptr<HttpTransfer> LocalFileTransfer::start(const URLRequest& request
 
   Loop& loop = Loop::current();
   if (!path) {
-    loop.post([state, url, refusal] {
-      Outcome outcome;
-      outcome.error = refusal;
-      deliver(state, url, outcome);
-    });
+    state->outcome.error = refusal;
+    loop.post([state] { state->deliver(); });
   } else {
     auto outcome = std::make_shared<Outcome>();
     loop.runInBackground([p = *path, outcome] { readWhole(p, *outcome); },
-                         [state, url, outcome](std::exception_ptr error) {
-                           if (error) outcome->error = Loop::describe(error);
-                           deliver(state, url, *outcome);
+                         [state, outcome](std::exception_ptr error) {
+                           state->outcome = std::move(*outcome);
+                           if (error) state->outcome.error = Loop::describe(error);
+                           state->deliver();
                          });
   }
   return std::make_unique<Transfer>(state);

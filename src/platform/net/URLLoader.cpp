@@ -21,8 +21,11 @@ constexpr std::int64_t kMaxReserve = std::int64_t(512) << 20;
 // huge pages, where the system offers them on request, cut that to one
 // fault per 2 MB.
 void reserveFor(std::vector<std::uint8_t>& bytes, std::int64_t contentLength) {
-  if (contentLength <= 0 || bytes.capacity() >= static_cast<std::size_t>(contentLength)) return;
-  bytes.reserve(static_cast<std::size_t>(std::min(contentLength, kMaxReserve)));
+  // A little room past the body lets a reader that reads ahead of the end
+  // (the resource map's parser) read it where it lies.
+  const std::int64_t want = contentLength + static_cast<std::int64_t>(URLLoader::READ_AHEAD);
+  if (contentLength <= 0 || bytes.capacity() >= static_cast<std::size_t>(want)) return;
+  bytes.reserve(static_cast<std::size_t>(std::min(want, kMaxReserve)));
 #ifdef MADV_HUGEPAGE
   constexpr std::uintptr_t kHuge = std::uintptr_t(2) << 20;
   auto begin = reinterpret_cast<std::uintptr_t>(bytes.data());
@@ -50,18 +53,16 @@ class URLLoader::Sink final : public HttpTransferSink {
     owner_.notify(e);
   }
 
-  std::vector<std::uint8_t>* bodyBuffer(std::int64_t contentLength) override {
-    reserveFor(owner_.data_.bytes(), contentLength);
-    return &owner_.data_.bytes();
-  }
+  void transferHeaders(int, std::int64_t contentLength) override { reserveFor(owner_.data_.bytes(), contentLength); }
 
-  void transferData(const std::uint8_t* data, std::size_t size) override {
+  bool receive(const std::uint8_t* data, std::size_t size) override {
+    // The whole body is what a loader is for: it never holds the peer back.
     auto& bytes = owner_.data_.bytes();
     bytes.insert(bytes.end(), data, data + size);
-    transferAppended(size);
+    return true;
   }
 
-  void transferAppended(std::size_t size) override {
+  void transferData(std::size_t size) override {
     owner_.bytesLoaded_ += size;
     ProgressEvent e(ProgressEvent::PROGRESS, static_cast<double>(owner_.bytesLoaded_),
                     static_cast<double>(std::max<std::int64_t>(owner_.bytesTotal_, 0)));

@@ -22,6 +22,8 @@ namespace vorn::platform {
 class URLLoader : public EventDispatcher {
  public:
   enum class DataFormat { Text, Binary };
+  // Room kept after a body of declared length (see bytes()).
+  static constexpr std::size_t READ_AHEAD = 64;
 
   URLLoader();
   explicit URLLoader(const URLRequest& request);

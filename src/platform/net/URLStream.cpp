@@ -1,12 +1,10 @@
 #include "platform/net/URLStream.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "platform/events/ErrorEvent.h"
 #include "platform/events/ProgressEvent.h"
 #include "platform/loop/Loop.h"
-#include "platform/values/ByteArray.h"
 
 namespace vorn::platform {
 
@@ -16,6 +14,19 @@ class URLStream::Sink final : public HttpTransferSink {
  public:
   explicit Sink(URLStream& owner) : owner_(owner) {}
 
+  bool receive(const std::uint8_t* data, std::size_t size) override {
+    auto& q = owner_.queue_;
+    if (q.bytesAvailable() > 0 && q.bytesAvailable() + size > owner_.limit()) {
+      owner_.held_ = true;
+      return false;
+    }
+    q.append(data, size);
+    // Readable with its notice: the reader that the notice starts (or the
+    // parser an "open" listener creates) finds the stream as it was told.
+    owner_.unannounced_ += size;
+    return true;
+  }
+
   void transferOpen(int status, std::int64_t contentLength) override {
     owner_.status_ = status;
     owner_.bytesTotal_ = contentLength;
@@ -23,15 +34,9 @@ class URLStream::Sink final : public HttpTransferSink {
     owner_.notify(e);
   }
 
-  void transferData(const std::uint8_t* data, std::size_t size) override {
-    transferChunk(std::vector<std::uint8_t>(data, data + size));
-  }
-
-  void transferChunk(std::vector<std::uint8_t>&& chunk) override {
-    if (chunk.empty()) return;
-    std::size_t size = chunk.size();
-    owner_.chunks_.push_back(std::move(chunk));
-    owner_.available_ += size;
+  void transferData(std::size_t size) override {
+    if (size == 0) return;
+    owner_.unannounced_ -= std::min(size, owner_.unannounced_);
     owner_.bytesLoaded_ += size;
     ProgressEvent e(ProgressEvent::PROGRESS, static_cast<double>(owner_.bytesLoaded_),
                     static_cast<double>(std::max<std::int64_t>(owner_.bytesTotal_, 0)));
@@ -68,70 +73,42 @@ void URLStream::load(const URLRequest& request) {
 
 void URLStream::close() {
   transfer_.reset();
-  chunks_.clear();
-  frontOffset_ = 0;
-  available_ = 0;
+  queue_.clear();
+  unannounced_ = 0;
+  held_ = false;
 }
 
 bool URLStream::connected() const { return transfer_ != nullptr; }
 
-void URLStream::take(std::uint8_t* out, std::size_t length) {
-  while (length) {
-    auto& front = chunks_.front();
-    std::size_t n = std::min(length, front.size() - frontOffset_);
-    std::memcpy(out, front.data() + frontOffset_, n);
-    out += n;
-    length -= n;
-    discard(n);
-  }
-}
-
-void URLStream::takeAppend(std::vector<std::uint8_t>& vec, std::size_t length) {
-  // Geometric growth: a reader that appends piece by piece to one buffer must
-  // not pay a reallocation (and a copy of everything so far) per piece.
-  std::size_t need = vec.size() + length;
-  if (vec.capacity() < need) vec.reserve(std::max(need, vec.capacity() * 2));
-  while (length) {
-    auto& front = chunks_.front();
-    std::size_t n = std::min(length, front.size() - frontOffset_);
-    vec.insert(vec.end(), front.data() + frontOffset_, front.data() + frontOffset_ + n);
-    length -= n;
-    discard(n);
-  }
-}
-
-void URLStream::discard(std::size_t length) {
-  available_ -= length;
-  while (length) {
-    std::size_t left = chunks_.front().size() - frontOffset_;
-    if (length < left) {
-      frontOffset_ += length;
-      return;
-    }
-    length -= left;
-    chunks_.pop_front();
-    frontOffset_ = 0;
-  }
+void URLStream::maybeResume() {
+  if (!held_ || queue_.bytesAvailable() > queue_.awaited() + MAX_UNREAD / 2) return;
+  held_ = false;
+  if (transfer_) transfer_->resume();
 }
 
 void URLStream::readBytes(ByteArray& target, std::size_t offset, std::size_t length) {
-  if (length == 0) length = available_;
-  if (length > available_) throw EndOfDataError();
-  auto& vec = target.bytes();
-  if (vec.size() < offset) vec.resize(offset);
-  std::size_t overwrite = std::min(vec.size() - offset, length);
-  if (overwrite) take(vec.data() + offset, overwrite);
-  if (length > overwrite) takeAppend(vec, length - overwrite);
+  if (length == 0) length = bytesAvailable();
+  if (length > bytesAvailable()) throw EndOfDataError();
+  if (length) queue_.readBytes(target, offset, length);
+  maybeResume();
 }
 
 void URLStream::readRaw(std::uint8_t* out, std::size_t length) {
-  if (length > available_) throw EndOfDataError();
-  take(out, length);
+  if (length > bytesAvailable()) throw EndOfDataError();
+  queue_.readRaw(out, length);
+  maybeResume();
 }
 
 void URLStream::skip(std::size_t length) {
-  if (length > available_) throw EndOfDataError();
-  discard(length);
+  if (length > bytesAvailable()) throw EndOfDataError();
+  queue_.skip(length);
+  maybeResume();
+}
+
+void URLStream::awaiting(std::size_t length) {
+  queue_.awaiting(length);
+  // Waiting for more than is held back: the transfer must go on.
+  maybeResume();
 }
 
 void URLStream::notify(Event& event) {

@@ -4,20 +4,27 @@
 // "ioError" / "securityError". The reader takes bytes through ByteSource;
 // bytes not yet taken stay buffered. close() can be called at any time and
 // ends the stream without further reports.
+//
+// The buffer is bounded: once MAX_UNREAD bytes wait beyond what the reader
+// has said it waits for (ByteSource::awaiting), the transfer is held back
+// (the peer waits, the connection stays open) until the reader has taken
+// half of them. A reader that never reads therefore holds a stream at about
+// MAX_UNREAD bytes, plus the one piece the transport keeps back.
 
 #include <cstdint>
-#include <deque>
 #include <memory>
-#include <vector>
 
 #include "platform/events/EventDispatcher.h"
 #include "platform/net/HttpTransport.h"
 #include "platform/values/ByteSource.h"
+#include "platform/values/ChunkQueue.h"
 
 namespace vorn::platform {
 
 class URLStream : public EventDispatcher, public ByteSource {
  public:
+  static constexpr std::size_t MAX_UNREAD = std::size_t(1) << 20;
+
   URLStream();
   ~URLStream() override;
 
@@ -29,29 +36,33 @@ class URLStream : public EventDispatcher, public ByteSource {
   // arrived stay readable after completion until close().
   bool connected() const;
 
-  std::size_t bytesAvailable() const override { return available_; }
+  // Bytes that arrived and were announced by "progress"; a transport may
+  // have handed over more already.
+  std::size_t bytesAvailable() const override { return queue_.bytesAvailable() - unannounced_; }
   void readBytes(ByteArray& target, std::size_t offset = 0, std::size_t length = 0) override;
   void readRaw(std::uint8_t* out, std::size_t length) override;
   void skip(std::size_t length) override;
+  void awaiting(std::size_t length) override;
 
   std::uint64_t bytesLoaded() const { return bytesLoaded_; }
   std::int64_t bytesTotal() const { return bytesTotal_; }
   int status() const { return status_; }
+  // True while the transfer is held back for want of reading.
+  bool heldBack() const { return held_; }
+  // Memory the buffer holds (see ChunkQueue::bytesHeld).
+  std::size_t bytesHeld() const { return queue_.bytesHeld(); }
 
  private:
   class Sink;
   void notify(Event& event);
-  // Copies length bytes from the front chunks to out (or appends them to
-  // vec), dropping chunks that are used up.
-  void take(std::uint8_t* out, std::size_t length);
-  void takeAppend(std::vector<std::uint8_t>& vec, std::size_t length);
-  void discard(std::size_t length);
+  std::size_t limit() const { return queue_.awaited() + MAX_UNREAD; }
+  // After a read: lets the transfer go on once there is room.
+  void maybeResume();
   std::unique_ptr<Sink> sink_;
   std::unique_ptr<HttpTransfer> transfer_;
-  // Arrived chunks, taken from the front; no byte is copied twice.
-  std::deque<std::vector<std::uint8_t>> chunks_;
-  std::size_t frontOffset_ = 0;
-  std::size_t available_ = 0;
+  ChunkQueue queue_;
+  std::size_t unannounced_ = 0;  // received, "progress" not sent yet
+  bool held_ = false;
   std::uint64_t bytesLoaded_ = 0;
   std::int64_t bytesTotal_ = -1;
   int status_ = 0;

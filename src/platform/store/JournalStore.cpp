@@ -113,7 +113,12 @@ fs::path asideName(const fs::path& p, const char* what) {
 
 JournalStore::JournalStore(std::string name, fs::path dir) : name_(std::move(name)), dir_(std::move(dir)) { load(); }
 
-JournalStore::~JournalStore() { close(); }
+JournalStore::~JournalStore() {
+  // Going away: holders of live objects keep theirs; the store needs no copy.
+  for (auto& [key, slot] : data_)
+    if (slot.live) slot.live->detach();
+  closeJournal();
+}
 
 fs::path JournalStore::snapshotPath() const { return dir_ / (name_ + ".snapshot"); }
 fs::path JournalStore::journalPath() const { return dir_ / (name_ + ".journal"); }
@@ -146,7 +151,10 @@ void JournalStore::load() {
 void JournalStore::close() {
   for (auto& [key, slot] : data_)
     if (slot.live) {
-      slot.value = slot.live->value();
+      // The holders keep their object; the store keeps a copy of it.
+      slot.value = StoreValue();
+      slot.value.isObject = true;
+      slot.value.members = slot.live->members();
       slot.live->detach();
       slot.live.reset();
     }
@@ -159,7 +167,14 @@ void JournalStore::closeJournal() {
   journalFd_ = -1;
 }
 
-const Json& JournalStore::valueOf(const Slot& slot) const { return slot.live ? slot.live->value() : slot.value; }
+Json JournalStore::valueOf(const Slot& slot) const { return slot.live ? slot.live->snapshot() : slot.value.toJson(); }
+
+void JournalStore::encodeValue(const Slot& slot, std::string& out) const {
+  if (slot.live)
+    slot.live->members().encode(out);
+  else
+    slot.value.encode(out);
+}
 
 void JournalStore::replaceSlot(std::map<std::string, Slot>::iterator it) {
   if (it->second.live) {
@@ -180,10 +195,10 @@ void JournalStore::set(const std::string& key, Json value) {
     throw StoreError("store value for \"" + key + "\" is nested too deeply");
   auto it = data_.find(key);
   if (it == data_.end()) {
-    data_[key].value = std::move(value);
+    data_[key].value = StoreValue::from(std::move(value));
   } else {
     replaceSlot(it);
-    it->second.value = std::move(value);
+    it->second.value = StoreValue::from(std::move(value));
   }
   entryReplaced(key);
 }
@@ -216,16 +231,18 @@ std::shared_ptr<StoreObject> JournalStore::object(const std::string& key) {
   if (it != data_.end() && it->second.live) return it->second.live;
   if (closed_) {
     // A closed store hands out plain objects: nothing could reach the disk.
-    return std::make_shared<StoreEntry>(nullptr, key, it == data_.end() ? Json::object() : it->second.value);
+    StoreMembers members;
+    if (it != data_.end() && it->second.value.isObject) members = it->second.value.members;
+    return std::make_shared<StoreEntry>(nullptr, key, std::move(members));
   }
-  if (it != data_.end() && it->second.value.is_object()) {
-    it->second.live = std::make_shared<StoreEntry>(this, key, std::move(it->second.value));
-    it->second.value = Json();
+  if (it != data_.end() && it->second.value.isObject) {
+    it->second.live = std::make_shared<StoreEntry>(this, key, std::move(it->second.value.members));
+    it->second.value = StoreValue();
     return it->second.live;
   }
   auto& slot = data_[key];
-  slot.value = Json();
-  slot.live = std::make_shared<StoreEntry>(this, key, Json::object());
+  slot.value = StoreValue();
+  slot.live = std::make_shared<StoreEntry>(this, key, StoreMembers());
   entryReplaced(key);
   return slot.live;
 }
@@ -234,6 +251,16 @@ Json JournalStore::snapshot() const {
   Json out = Json::object();
   for (const auto& [key, slot] : data_) out[key] = valueOf(slot);
   return out;
+}
+
+bool JournalStore::forEachMemberName(const std::string& key, const std::function<void(std::string_view)>& fn) const {
+  auto it = data_.find(key);
+  if (it == data_.end()) return false;
+  const Slot& slot = it->second;
+  const StoreMembers* members = slot.live ? &slot.live->members() : slot.value.isObject ? &slot.value.members : nullptr;
+  if (!members) return false;
+  members->forEach([&](std::string_view name, std::string_view) { fn(name); });
+  return true;
 }
 
 void JournalStore::memberChanged(const std::string& key, const std::string& member) {
@@ -255,13 +282,14 @@ std::string JournalStore::encodeBatch() const {
     if (it == data_.end()) {
       StoreCodec::putRemove(body, key);
     } else if (change.whole || !it->second.live) {
-      StoreCodec::putSet(body, key, valueOf(it->second));
+      std::string cbor;
+      encodeValue(it->second, cbor);
+      StoreCodec::putSetEncoded(body, key, cbor);
     } else {
-      const Json& obj = it->second.live->value();
+      const StoreMembers& members = it->second.live->members();
       for (const auto& member : change.members) {
-        auto m = obj.find(member);
-        if (m != obj.end())
-          StoreCodec::putSetMember(body, key, member, *m);
+        if (auto m = members.find(member))
+          StoreCodec::putSetMemberEncoded(body, key, member, *m);
         else
           StoreCodec::putEraseMember(body, key, member);
       }
@@ -354,7 +382,12 @@ void JournalStore::compact() {
   const std::uint64_t generation = generation_ + 1;
   std::string snap;
   StoreCodec::frame(snap, StoreCodec::headerBody(StoreCodec::snapshotFile, generation));
-  for (const auto& [key, slot] : data_) StoreCodec::frame(snap, StoreCodec::keyBody(key, valueOf(slot)));
+  std::string cbor;
+  for (const auto& [key, slot] : data_) {
+    cbor.clear();
+    encodeValue(slot, cbor);
+    StoreCodec::frame(snap, StoreCodec::keyBodyEncoded(key, cbor));
+  }
   StoreCodec::frame(snap, StoreCodec::endBody(generation, data_.size()));
   std::string journal;
   StoreCodec::frame(journal, StoreCodec::headerBody(StoreCodec::journalFile, generation));

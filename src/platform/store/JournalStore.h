@@ -19,6 +19,7 @@
 #include <string>
 
 #include "platform/store/LocalStore.h"
+#include "platform/store/StoreMembers.h"
 
 namespace vorn::platform {
 
@@ -48,6 +49,7 @@ class JournalStore final : public LocalStore {
   std::vector<std::string> keys() const override;
   std::shared_ptr<StoreObject> object(const std::string& key) override;
   nlohmann::json snapshot() const override;
+  bool forEachMemberName(const std::string& key, const std::function<void(std::string_view)>& fn) const override;
   void flush() override;
   std::uint64_t bytesWritten() const override { return bytesWritten_; }
 
@@ -60,7 +62,7 @@ class JournalStore final : public LocalStore {
 
  private:
   struct Slot {
-    nlohmann::json value;               // when not live
+    StoreValue value;                   // when not live
     std::shared_ptr<StoreEntry> live;   // the object handed out, if any
   };
   // What changed under a key since the last flush: the whole value (or its
@@ -72,7 +74,9 @@ class JournalStore final : public LocalStore {
 
   void load();
   void logLine(const std::string& text) const;
-  const nlohmann::json& valueOf(const Slot& slot) const;
+  nlohmann::json valueOf(const Slot& slot) const;
+  // The slot's value as CBOR, appended to out.
+  void encodeValue(const Slot& slot, std::string& out) const;
   void replaceSlot(std::map<std::string, Slot>::iterator it);
   bool hasChanges() const { return cleared_ || !changes_.empty(); }
   std::string encodeBatch() const;

@@ -23,8 +23,10 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -41,7 +43,7 @@ class LocalStore;
 class StoreObject {
  public:
   virtual ~StoreObject() = default;
-  virtual bool has(const std::string& key) const = 0;
+  virtual bool has(std::string_view key) const = 0;
   // The member's value, or null when absent.
   virtual nlohmann::json get(const std::string& key) const = 0;
   // Throws StoreError for a value nested deeper than maxValueDepth - 1 levels.
@@ -50,7 +52,18 @@ class StoreObject {
   virtual void clear() = 0;
   virtual std::size_t size() const = 0;
   virtual void forEach(const std::function<void(const std::string&, const nlohmann::json&)>& fn) const = 0;
+  // Every member's key and, when the member is an object holding a text
+  // under field, that text (as textOf gives it), without decoding anything
+  // else. Both are valid during their call; fn may change the object, and
+  // the walk goes over the members there when it began.
+  using TextVisitor = std::function<void(std::string_view key, std::optional<std::string_view> text)>;
+  virtual void forEachText(std::string_view field, const TextVisitor& fn) const = 0;
   virtual nlohmann::json snapshot() const = 0;
+  // The text under `field` of the member `key`, when that member is an
+  // object holding a text there; nothing otherwise. Valid until the object
+  // next changes. Cheaper than get() for an object that keeps its members
+  // encoded: nothing is decoded.
+  virtual std::optional<std::string_view> textOf(std::string_view key, std::string_view field) const = 0;
   // False once the key was replaced or removed in the store (or the store was
   // closed).
   virtual bool attached() const = 0;
@@ -97,6 +110,9 @@ class LocalStore {
   virtual std::shared_ptr<StoreObject> object(const std::string& key) = 0;
   // The whole content as one JSON object.
   virtual nlohmann::json snapshot() const = 0;
+  // The member names of the object under key, without its values decoded;
+  // false (and no call) when the key is absent or holds no object.
+  virtual bool forEachMemberName(const std::string& key, const std::function<void(std::string_view)>& fn) const = 0;
 
   // Persists every change since the last flush. Throws StoreError when the
   // disk refuses; the store then still holds the changes and a later flush

@@ -1,10 +1,11 @@
 #include "platform/store/StoreCodec.h"
 
-#include <zlib.h>
+#include <libdeflate.h>
 
 #include <utility>
 
 #include "platform/store/LocalStore.h"
+#include "platform/store/StoreMembers.h"
 
 namespace vorn::platform {
 
@@ -37,19 +38,12 @@ void putString(std::string& out, std::string_view s) {
 
 // The CRC covers the length too, so a damaged length is caught even when it
 // still points inside the file.
+// The CRC-32 of zlib and gzip; libdeflate's folds with the processor's
+// carry-less multiply, several times faster than zlib's for the many small
+// records a store opens with.
 std::uint32_t recordCrc(const char* length, std::string_view body) {
-  uLong crc = crc32(0L, Z_NULL, 0);
-  crc = crc32(crc, reinterpret_cast<const Bytef*>(length), 4);
-  // zlib takes uInt lengths: feed in pieces so no size is cut short.
-  const auto* p = reinterpret_cast<const Bytef*>(body.data());
-  std::size_t left = body.size();
-  while (left) {
-    uInt n = left > (1u << 30) ? (1u << 30) : static_cast<uInt>(left);
-    crc = crc32(crc, p, n);
-    p += n;
-    left -= n;
-  }
-  return static_cast<std::uint32_t>(crc);
+  std::uint32_t crc = libdeflate_crc32(0, length, 4);
+  return libdeflate_crc32(crc, body.data(), body.size());
 }
 
 // Bounds-checked reading of a body.
@@ -197,6 +191,22 @@ std::optional<StoreCodec::End> StoreCodec::parseEnd(std::string_view body) {
   return e;
 }
 
+std::string StoreCodec::keyBodyEncoded(std::string_view key, std::string_view cbor) {
+  std::string b(1, keyRecord);
+  putString(b, key);
+  putString(b, cbor);
+  return b;
+}
+
+bool StoreCodec::parseKeyRaw(std::string_view body, std::string& key, std::string_view& cbor) {
+  Cursor c(body);
+  std::uint8_t kind = 0;
+  std::string_view k;
+  if (!c.u8(kind) || kind != keyRecord || !c.bytes(k) || !c.bytes(cbor) || !c.done()) return false;
+  key.assign(k);
+  return true;
+}
+
 bool StoreCodec::parseKey(std::string_view body, std::string& key, Json& value) {
   Cursor c(body);
   std::uint8_t kind = 0;
@@ -226,6 +236,20 @@ void StoreCodec::putSetMember(std::string& body, std::string_view key, std::stri
   putValue(body, value);
 }
 
+void StoreCodec::putSetEncoded(std::string& body, std::string_view key, std::string_view cbor) {
+  body += static_cast<char>(StoreOp::Kind::set);
+  putString(body, key);
+  putString(body, cbor);
+}
+
+void StoreCodec::putSetMemberEncoded(std::string& body, std::string_view key, std::string_view member,
+                                     std::string_view cbor) {
+  body += static_cast<char>(StoreOp::Kind::setMember);
+  putString(body, key);
+  putString(body, member);
+  putString(body, cbor);
+}
+
 void StoreCodec::putEraseMember(std::string& body, std::string_view key, std::string_view member) {
   body += static_cast<char>(StoreOp::Kind::eraseMember);
   putString(body, key);
@@ -241,10 +265,20 @@ bool StoreCodec::parseBatch(std::string_view body, std::vector<StoreOp>& ops) {
     if (!c.u8(code)) return false;
     StoreOp op;
     op.kind = static_cast<StoreOp::Kind>(code);
-    std::string_view key, member;
+    std::string_view key, member, cbor;
+    // Values in the store's own form stay encoded; anything else the tree
+    // reader must take, as before.
+    const auto value = [&] {
+      if (!c.bytes(cbor)) return false;
+      if (StoreMembers::itemLength(cbor, LocalStore::maxValueDepth) == cbor.size() && !cbor.empty()) {
+        op.encoded = cbor;
+        return true;
+      }
+      return parseValue(cbor, op.value);
+    };
     switch (op.kind) {
       case StoreOp::Kind::set:
-        if (!c.bytes(key) || !c.value(op.value)) return false;
+        if (!c.bytes(key) || !value()) return false;
         break;
       case StoreOp::Kind::remove:
         if (!c.bytes(key)) return false;
@@ -252,7 +286,7 @@ bool StoreCodec::parseBatch(std::string_view body, std::vector<StoreOp>& ops) {
       case StoreOp::Kind::clear:
         break;
       case StoreOp::Kind::setMember:
-        if (!c.bytes(key) || !c.bytes(member) || !c.value(op.value)) return false;
+        if (!c.bytes(key) || !c.bytes(member) || !value()) return false;
         break;
       case StoreOp::Kind::eraseMember:
         if (!c.bytes(key) || !c.bytes(member)) return false;
@@ -260,8 +294,8 @@ bool StoreCodec::parseBatch(std::string_view body, std::vector<StoreOp>& ops) {
       default:
         return false;
     }
-    op.key.assign(key);
-    op.member.assign(member);
+    op.key = key;
+    op.member = member;
     ops.push_back(std::move(op));
   }
   return true;

@@ -30,8 +30,12 @@ namespace vorn::platform {
 struct StoreOp {
   enum class Kind : std::uint8_t { set = 1, remove = 2, clear = 3, setMember = 4, eraseMember = 5 };
   Kind kind = Kind::set;
-  std::string key;
-  std::string member;
+  // Views into the batch's bytes, like encoded.
+  std::string_view key;
+  std::string_view member;
+  // The value: its CBOR as the store writes it (a view into the batch's
+  // bytes, not decoded), or, for other forms the tree reader takes, the tree.
+  std::string_view encoded;
   nlohmann::json value;
 };
 
@@ -59,6 +63,8 @@ class StoreCodec {
   static std::string headerBody(char fileKind, std::uint64_t generation);
   static std::string endBody(std::uint64_t generation, std::uint64_t keyCount);
   static std::string keyBody(std::string_view key, const nlohmann::json& value);
+  // The same with the value's CBOR as it is.
+  static std::string keyBodyEncoded(std::string_view key, std::string_view cbor);
 
   struct Header {
     char fileKind = 0;
@@ -72,6 +78,8 @@ class StoreCodec {
   static std::optional<End> parseEnd(std::string_view body);
   // A 'K' body: false when malformed.
   static bool parseKey(std::string_view body, std::string& key, nlohmann::json& value);
+  // The same without decoding the value: its bytes, not checked yet.
+  static bool parseKeyRaw(std::string_view body, std::string& key, std::string_view& cbor);
 
   // Operations appended to a batch body (which starts with batchRecord).
   static void putSet(std::string& body, std::string_view key, const nlohmann::json& value);
@@ -80,6 +88,10 @@ class StoreCodec {
   static void putSetMember(std::string& body, std::string_view key, std::string_view member,
                            const nlohmann::json& value);
   static void putEraseMember(std::string& body, std::string_view key, std::string_view member);
+  // The same as putSet and putSetMember with the value's CBOR as it is.
+  static void putSetEncoded(std::string& body, std::string_view key, std::string_view cbor);
+  static void putSetMemberEncoded(std::string& body, std::string_view key, std::string_view member,
+                                  std::string_view cbor);
   // The operations of a 'B' body: false when any of it is malformed.
   static bool parseBatch(std::string_view body, std::vector<StoreOp>& ops);
 

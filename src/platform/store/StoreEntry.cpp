@@ -7,46 +7,57 @@
 
 namespace vorn::platform {
 
-StoreEntry::StoreEntry(JournalStore* owner, std::string key, nlohmann::json object)
-    : owner_(owner), key_(std::move(key)), object_(std::move(object)) {
-  if (!object_.is_object()) object_ = nlohmann::json::object();
-}
+StoreEntry::StoreEntry(JournalStore* owner, std::string key, StoreMembers members)
+    : owner_(owner), key_(std::move(key)), members_(std::move(members)) {}
 
-bool StoreEntry::has(const std::string& key) const { return object_.contains(key); }
+bool StoreEntry::has(std::string_view key) const { return members_.has(key); }
 
-nlohmann::json StoreEntry::get(const std::string& key) const {
-  auto it = object_.find(key);
-  return it == object_.end() ? nlohmann::json() : *it;
-}
+nlohmann::json StoreEntry::get(const std::string& key) const { return members_.get(key); }
 
 void StoreEntry::set(const std::string& key, nlohmann::json value) {
   // The member sits one level below the store's value.
   if (StoreCodec::deeperThan(value, LocalStore::maxValueDepth - 1))
     throw StoreError("store value for \"" + key_ + "\" member \"" + key + "\" is nested too deeply");
-  object_[key] = std::move(value);
+  members_.set(key, value);
   if (owner_) owner_->memberChanged(key_, key);
 }
 
 bool StoreEntry::erase(const std::string& key) {
-  if (object_.erase(key) == 0) return false;
+  if (!members_.erase(key)) return false;
   if (owner_) owner_->memberChanged(key_, key);
   return true;
 }
 
 void StoreEntry::clear() {
-  if (object_.empty()) return;
-  object_ = nlohmann::json::object();
+  if (members_.empty()) return;
+  members_.clear();
   if (owner_) owner_->entryReplaced(key_);
 }
 
-std::size_t StoreEntry::size() const { return object_.size(); }
+std::size_t StoreEntry::size() const { return members_.size(); }
 
 void StoreEntry::forEach(const std::function<void(const std::string&, const nlohmann::json&)>& fn) const {
-  // A copy, so that fn may change the object while it is walked.
-  nlohmann::json copy = object_;
-  for (auto it = copy.begin(); it != copy.end(); ++it) fn(it.key(), it.value());
+  // The members there when the walk began, decoded one at a time, so that fn
+  // may change the object while it is walked.
+  std::string key;
+  members_.forEach([&](std::string_view k, std::string_view cbor) {
+    nlohmann::json value;
+    if (!StoreCodec::parseValue(cbor, value)) return;
+    key.assign(k);
+    fn(key, value);
+  });
 }
 
-nlohmann::json StoreEntry::snapshot() const { return object_; }
+void StoreEntry::forEachText(std::string_view field, const TextVisitor& fn) const {
+  members_.forEach([&](std::string_view k, std::string_view cbor) { fn(k, StoreMembers::textField(cbor, field)); });
+}
+
+std::optional<std::string_view> StoreEntry::textOf(std::string_view key, std::string_view field) const {
+  auto cbor = members_.find(key);
+  if (!cbor) return std::nullopt;
+  return StoreMembers::textField(*cbor, field);
+}
+
+nlohmann::json StoreEntry::snapshot() const { return members_.toJson(); }
 
 }  // namespace vorn::platform

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "platform/store/LocalStore.h"
+
 namespace vorn::platform {
 
 namespace {
@@ -17,13 +19,38 @@ char kindOf(const StoreCodec::Framed& r) { return r.body.empty() ? '\0' : r.body
 
 }  // namespace
 
-void StoreImage::apply(std::map<std::string, Json>& data, const StoreOp& op) {
+namespace {
+
+// A value as the store keeps it: objects as encoded members.
+bool valueFrom(std::string_view cbor, StoreValue& out) {
+  if (!cbor.empty() && (static_cast<std::uint8_t>(cbor[0]) >> 5) == 5) {
+    out.isObject = true;
+    out.tree = Json();
+    return StoreMembers::decode(cbor, out.members, LocalStore::maxValueDepth);
+  }
+  Json tree;
+  if (!StoreCodec::parseValue(cbor, tree)) return false;
+  out = StoreValue::from(std::move(tree));
+  return true;
+}
+
+}  // namespace
+
+void StoreImage::apply(Data& data, const StoreOp& op) {
+  const auto slot = [&]() -> StoreValue& {
+    auto it = data.find(op.key);
+    if (it == data.end()) it = data.emplace(std::string(op.key), StoreValue()).first;
+    return it->second;
+  };
   switch (op.kind) {
-    case StoreOp::Kind::set:
-      data[op.key] = op.value;
+    case StoreOp::Kind::set: {
+      StoreValue v;
+      if (op.encoded.empty() || !valueFrom(op.encoded, v)) v = StoreValue::from(op.value);
+      slot() = std::move(v);
       break;
+    }
     case StoreOp::Kind::remove:
-      data.erase(op.key);
+      if (auto it = data.find(op.key); it != data.end()) data.erase(it);
       break;
     case StoreOp::Kind::clear:
       data.clear();
@@ -31,17 +58,29 @@ void StoreImage::apply(std::map<std::string, Json>& data, const StoreOp& op) {
     case StoreOp::Kind::setMember: {
       // A member change always follows an object under that key; should the
       // snapshot have lost that object, the member still lands somewhere sane.
-      auto& v = data[op.key];
-      if (!v.is_object()) v = Json::object();
-      v[op.member] = op.value;
+      auto& v = slot();
+      if (!v.isObject) {
+        v = StoreValue();
+        v.isObject = true;
+      }
+      if (!op.encoded.empty())
+        v.members.setEncoded(op.member, op.encoded);
+      else
+        v.members.set(op.member, op.value);
       break;
     }
     case StoreOp::Kind::eraseMember: {
       auto it = data.find(op.key);
-      if (it != data.end() && it->second.is_object()) it->second.erase(op.member);
+      if (it != data.end() && it->second.isObject) it->second.members.erase(op.member);
       break;
     }
   }
+}
+
+Json StoreImage::content() const {
+  Json out = Json::object();
+  for (const auto& [key, value] : data) out[key] = value.toJson();
+  return out;
 }
 
 StoreImage StoreImage::load(const std::string_view* snapshot, const std::string_view* journal) {
@@ -67,8 +106,9 @@ StoreImage StoreImage::load(const std::string_view* snapshot, const std::string_
           }
         } else if (kind == StoreCodec::keyRecord && !end) {
           std::string key;
-          Json value;
-          if (StoreCodec::parseKey(r->body, key, value)) {
+          std::string_view cbor;
+          StoreValue value;
+          if (StoreCodec::parseKeyRaw(r->body, key, cbor) && valueFrom(cbor, value)) {
             img.data[std::move(key)] = std::move(value);
             ++keys;
             taken = true;

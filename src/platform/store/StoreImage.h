@@ -14,11 +14,13 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/store/StoreCodec.h"
+#include "platform/store/StoreMembers.h"
 
 namespace vorn::platform {
 
 struct StoreImage {
-  std::map<std::string, nlohmann::json> data;
+  using Data = std::map<std::string, StoreValue, std::less<>>;
+  Data data;
   // Generation of the snapshot (0 when there is none).
   std::uint64_t generation = 0;
   // The journal belongs to this snapshot and may be appended to at
@@ -40,8 +42,10 @@ struct StoreImage {
   // Either file may be absent.
   static StoreImage load(const std::string_view* snapshot, const std::string_view* journal);
 
-  // Applies one operation to a content map (replay, and tests' models).
-  static void apply(std::map<std::string, nlohmann::json>& data, const StoreOp& op);
+  // Applies one operation to a content map (replay).
+  static void apply(Data& data, const StoreOp& op);
+  // The content as one object.
+  nlohmann::json content() const;
 };
 
 }  // namespace vorn::platform

@@ -42,6 +42,7 @@ class ManualLoop final : public Loop {
   // With held work, background jobs wait until runBackgroundWork().
   void setHoldBackgroundWork(bool hold) { holdWork_ = hold; }
   std::size_t runBackgroundWork();
+  std::size_t pendingBackgroundWork() const { return work_.size(); }
 
   std::size_t pendingTimers() const { return timers_.size(); }
   bool stopped() const { return stopped_; }

@@ -63,6 +63,7 @@ struct ScriptedHttpTransport::Run : std::enable_shared_from_this<Run> {
   Loop::TimerId timer = 0;
   std::size_t next = 0;  // the next piece
   std::int64_t sent = 0;
+  bool waiting = false;  // the sink refused piece `next`; resume() offers it again
   std::shared_ptr<std::size_t> active;
 
   void schedule(std::int64_t delay, void (Run::*step)()) {
@@ -98,6 +99,8 @@ struct ScriptedHttpTransport::Run : std::enable_shared_from_this<Run> {
       for (const auto& c : answer.chunks) length += static_cast<std::int64_t>(c.size());
     }
     auto self = shared_from_this();
+    loop->invoke([&] { sink->transferHeaders(answer.status, length); });
+    if (!sink) return;
     loop->invoke([&] { sink->transferOpen(answer.status, length); });
     if (!sink) return;
     nextStep();
@@ -113,13 +116,28 @@ struct ScriptedHttpTransport::Run : std::enable_shared_from_this<Run> {
   }
 
   void piece() {
-    const std::string& c = answer.chunks[next++];
-    std::vector<std::uint8_t> block(c.begin(), c.end());
-    sent += static_cast<std::int64_t>(block.size());
+    const std::string& c = answer.chunks[next];
     auto self = shared_from_this();
-    if (!block.empty()) loop->invoke([&] { sink->transferChunk(std::move(block)); });
+    if (!c.empty()) {
+      bool taken = false;
+      loop->invoke([&] { taken = sink->receive(reinterpret_cast<const std::uint8_t*>(c.data()), c.size()); });
+      if (!sink) return;
+      if (!taken) {
+        waiting = true;
+        return;
+      }
+    }
+    ++next;
+    sent += static_cast<std::int64_t>(c.size());
+    if (!c.empty()) loop->invoke([&] { sink->transferData(c.size()); });
     if (!sink) return;
     nextStep();
+  }
+
+  void resume() {
+    if (!waiting || !sink) return;
+    waiting = false;
+    schedule(0, &Run::piece);
   }
 
   void end() {
@@ -156,16 +174,21 @@ namespace {
 class ScriptedTransfer final : public HttpTransfer {
  public:
   // Holds the run alive; its pending timers only hold it weakly.
-  ScriptedTransfer(std::shared_ptr<void> run, std::function<void()> cancelFn)
-      : run_(std::move(run)), cancel_(std::move(cancelFn)) {}
+  ScriptedTransfer(std::shared_ptr<void> run, std::function<void()> cancelFn, std::function<void()> resumeFn)
+      : run_(std::move(run)), cancel_(std::move(cancelFn)), resume_(std::move(resumeFn)) {}
   ~ScriptedTransfer() override { cancel(); }
   void cancel() override {
+    resume_ = nullptr;
     if (cancel_) std::exchange(cancel_, nullptr)();
+  }
+  void resume() override {
+    if (resume_) resume_();
   }
 
  private:
   std::shared_ptr<void> run_;
   std::function<void()> cancel_;
+  std::function<void()> resume_;
 };
 }  // namespace
 
@@ -225,9 +248,14 @@ std::unique_ptr<HttpTransfer> ScriptedHttpTransport::start(const URLRequest& req
   ++*active_;
   run->begin();
   std::weak_ptr<Run> weak = run;
-  return std::make_unique<ScriptedTransfer>(run, [weak] {
-    if (auto r = weak.lock()) r->release();
-  });
+  return std::make_unique<ScriptedTransfer>(
+      run,
+      [weak] {
+        if (auto r = weak.lock()) r->release();
+      },
+      [weak] {
+        if (auto r = weak.lock()) r->resume();
+      });
 }
 
 }  // namespace vorn::platform::testing

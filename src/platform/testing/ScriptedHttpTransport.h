@@ -6,6 +6,10 @@
 // moves through an exchange with advance(ms); with no delays advance(0) runs
 // a whole exchange.
 //
+// A piece the sink refuses (it holds enough unread bytes) waits, and so do
+// the pieces after it, until the transfer is resumed; it then comes on a
+// timer of 0 ms, followed by the rest at their delays.
+//
 // An address without an answer gets a 404. The transport installs itself
 // while it lives and puts back the transport that was installed before.
 

@@ -1,7 +1,8 @@
 #pragma once
 // A readable source of bytes: tells how many bytes can be taken now and lets
-// the reader take them. ByteArray (all bytes in memory) and URLStream (bytes
-// as they arrive) implement it; parsers read through it.
+// the reader take them. ByteArray (all bytes in memory), ChunkQueue (bytes
+// appended piece by piece) and URLStream (bytes as they arrive) implement it;
+// parsers read through it.
 
 #include <cstddef>
 #include <cstdint>
@@ -33,6 +34,12 @@ class ByteSource {
   virtual std::string readUTFBytes(std::size_t length);
   // Takes and discards length bytes.
   virtual void skip(std::size_t length);
+  // The reader will not read again before length bytes are available, and
+  // then reads them from the front. A source that holds its producer back
+  // when unread bytes pile up (URLStream) lets at least that many in; one
+  // that keeps its bytes in pieces may gather them for that read. Reading
+  // ends what was said.
+  virtual void awaiting(std::size_t length) { (void)length; }
 };
 
 }  // namespace vorn::platform

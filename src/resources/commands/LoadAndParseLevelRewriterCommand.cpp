@@ -52,13 +52,16 @@ void LoadAndParseLevelRewriterCommand::run() {
   }
   const auto store = StageSupport::store();
   const auto storedUrl = store->get(kUrlKey);
-  const auto storedList = store->get(kListKey);
-  // A stored list that is no object is no list at all: fetched again.
-  if (storedUrl.is_string() && storedUrl.get<std::string>() == url_ && storedList.is_object()) {
-    core::Tracer::add("LoadAndParseLevelRewriterCommand allready loaded");
-    rewriter->neededForLevelHash = LevelList::fromJson(storedList);
-    completeWithContext();
-    return;
+  if (storedUrl.is_string() && storedUrl.get<std::string>() == url_) {
+    // Only the names count: they are taken without decoding the rest. A
+    // stored list that is no object is no list at all: fetched again.
+    LevelList stored;
+    if (store->forEachMemberName(kListKey, [&](std::string_view name) { stored.add(name); })) {
+      core::Tracer::add("LoadAndParseLevelRewriterCommand allready loaded");
+      rewriter->neededForLevelHash = std::move(stored);
+      completeWithContext();
+      return;
+    }
   }
   loader_ = std::make_unique<StaticURLLoader>();
   loaderListeners_.listen(*loader_, platform::Event::COMPLETE, [this](platform::Event&) { loadCompleteHandler(); });
@@ -73,24 +76,33 @@ void LoadAndParseLevelRewriterCommand::dropLoader() {
   if (!loader_) return;
   // The loader is dispatching the notice that brought us here.
   std::shared_ptr<StaticURLLoader> kept(std::move(loader_));
+  std::string().swap(kept->data);  // read already; only the object must outlive the notice
   if (platform::Loop* loop = platform::Loop::currentOrNull()) loop->post([kept] {});
 }
 
 void LoadAndParseLevelRewriterCommand::loadCompleteHandler() {
   auto keep = shared_from_this();
   core::Tracer::add("LoadAndParseLevelRewriterCommand.loadCompleteHandler(event)");
-  const auto decoded = LevelList::decode(loader_->data);
-  dropLoader();
-  if (!decoded) {
+  std::optional<LevelList> list;
+  {
+    // The decoded tree and the text are done with before the next stage
+    // runs, which it does inside completeWithContext().
+    const auto decoded = LevelList::decode(loader_->data);
+    dropLoader();
+    if (decoded) {
+      const auto store = StageSupport::store();
+      store->set(kUrlKey, url_);
+      store->set(kListKey, *decoded);
+      StageSupport::flush("LoadAndParseLevelRewriterCommand");
+      list = LevelList::fromJson(*decoded);
+    }
+  }
+  if (!list) {
     commerce::StatManager::createEvent(commerce::StatAction::LEVEL_REWRITER_PARSE_ERROR);
     notifyFail("");
     return;
   }
-  const auto store = StageSupport::store();
-  store->set(kUrlKey, url_);
-  store->set(kListKey, *decoded);
-  StageSupport::flush("LoadAndParseLevelRewriterCommand");
-  if (auto rewriter = URLRewriter::instance) rewriter->neededForLevelHash = LevelList::fromJson(*decoded);
+  if (auto rewriter = URLRewriter::instance) rewriter->neededForLevelHash = std::move(*list);
   completeWithContext();
 }
 

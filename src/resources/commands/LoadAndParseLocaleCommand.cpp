@@ -86,14 +86,14 @@ void LoadAndParseLocaleCommand::download() {
 
 void LoadAndParseLocaleCommand::readLocal() {
   try {
-    localRead_.start(context()->urlRewriter->_appStoragePath + storedName_, [this](const std::string& text) { localCompleteHandler(text); },
+    localRead_.start(context()->urlRewriter->_appStoragePath + storedName_, [this](std::string_view text) { localCompleteHandler(text); },
                      [this](const platform::ErrorEvent& e) { localErrorHandler(e); });
   } catch (const std::exception& e) {
     notifyFail(e.what());
   }
 }
 
-void LoadAndParseLocaleCommand::localCompleteHandler(const std::string& text) {
+void LoadAndParseLocaleCommand::localCompleteHandler(std::string_view text) {
   auto keep = shared_from_this();
   platform::DebugConsole::write("LoadAndParseLocalCommand.loadCompleteHandler(event)");
   try {

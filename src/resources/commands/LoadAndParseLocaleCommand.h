@@ -41,7 +41,7 @@ class LoadAndParseLocaleCommand : public core::AbstractPreloadContextCommand {
  private:
   void download();
   void readLocal();
-  void localCompleteHandler(const std::string& text);
+  void localCompleteHandler(std::string_view text);
   void localErrorHandler(const platform::ErrorEvent& event);
 
   std::string storedName_;

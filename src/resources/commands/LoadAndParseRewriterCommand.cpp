@@ -66,23 +66,25 @@ void LoadAndParseRewriterCommand::download() {
 
 void LoadAndParseRewriterCommand::readLocal() {
   try {
-    localRead_.start(URLRewriter::STORAGE_PATH(context()->settings()) + FILE_NAME, [this](const std::string& text) { localCompleteHandler(text); },
+    localRead_.start(URLRewriter::STORAGE_PATH(context()->settings()) + FILE_NAME, [this](std::string_view text) { localCompleteHandler(text); },
                      [this](const platform::ErrorEvent& e) { localErrorHandler(e); });
   } catch (const std::exception& e) {
     notifyFail(e.what());
   }
 }
 
-void LoadAndParseRewriterCommand::localCompleteHandler(const std::string& text) {
+void LoadAndParseRewriterCommand::localCompleteHandler(std::string_view text) {
   auto keep = shared_from_this();
   platform::DebugConsole::write("LoadAndParseRewriterCommand.loadCompleteHandler(event)");
   std::shared_ptr<URLRewriter> rewriter;
   try {
     ResourceMapReport report;
-    rewriter = URLRewriter::fromText(text, StageSupport::serverPath(*context()), context()->launcher, &report);
+    rewriter = URLRewriter::fromText(text, StageSupport::serverPath(*context()), context()->launcher, &report,
+                                     LocalTextRead::READ_AHEAD);
     if (!report.clean()) {
       core::Tracer::add("LoadAndParseRewriterCommand: " + std::to_string(report.skippedEntries) +
-                         " entries left out, " + std::to_string(report.sizeReplaced) + " sizes read as 0");
+                         " entries left out, " + std::to_string(report.sizeReplaced) + " sizes read as 0, " +
+                         std::to_string(report.digestsDropped) + " digests unreadable");
       for (const auto& p : report.samples) core::Tracer::add("  \"" + p.key + "\": " + p.reason);
     }
     rewriter->prepare(context()->level);

@@ -43,7 +43,7 @@ class LoadAndParseRewriterCommand : public core::AbstractPreloadContextCommand {
  private:
   void download();
   void readLocal();
-  void localCompleteHandler(const std::string& text);
+  void localCompleteHandler(std::string_view text);
   void localErrorHandler(const platform::ErrorEvent& event);
 
   std::shared_ptr<DownloadResourceCommand> download_;

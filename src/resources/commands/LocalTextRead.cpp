@@ -10,9 +10,14 @@ void LocalTextRead::start(const std::string& url, TextHandler onText, ErrorHandl
   loader_ = std::make_shared<platform::URLLoader>();
   loader_->dataFormat = platform::URLLoader::DataFormat::Text;
   loaderListeners_.listen(*loader_, platform::Event::COMPLETE, [this, onText](platform::Event&) {
-    const std::string text = loader_->text();
+    // Held here while the handler reads the text where it lies.
+    const auto loader = loader_;
     auto handler = onText;
     drop();
+    auto& bytes = loader->bytes().bytes();
+    if (bytes.capacity() - bytes.size() < READ_AHEAD) bytes.reserve(bytes.size() + READ_AHEAD);
+    std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
     handler(text);
   });
   auto errorListener = [this, onError](platform::ErrorEvent& e) {

@@ -3,10 +3,16 @@
 // listeners, and its release on a later loop turn (the loader may be the one
 // dispatching the notice being handled). Either handler runs once the read
 // has already been dropped, so it may start another read at once.
+//
+// The text is handed over where the loader holds it (without a byte order
+// mark), valid during the call, with at least READ_AHEAD readable bytes
+// after it: a parser that reads a little past the end (the resource map's)
+// reads it in place instead of copying it first.
 
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "platform/events/ErrorEvent.h"
 #include "platform/events/ListenerGroup.h"
@@ -20,7 +26,8 @@ namespace vorn::resources {
 
 class LocalTextRead {
  public:
-  using TextHandler = std::function<void(const std::string& text)>;
+  static constexpr std::size_t READ_AHEAD = 64;
+  using TextHandler = std::function<void(std::string_view text)>;
   using ErrorHandler = std::function<void(const platform::ErrorEvent& event)>;
 
   LocalTextRead() = default;

@@ -1,5 +1,7 @@
 #include "resources/tar/StreamTarParser.h"
 
+#include <utility>
+
 #include "platform/loop/Loop.h"
 #include "resources/tar/TarParserEvent.h"
 
@@ -25,6 +27,12 @@ void StreamTarParser::recursiveRead() { run(true); }
 void StreamTarParser::run(bool throttleFirst) {
   bool throttled = throttleFirst;
   for (;;) {
+    if (held_) {
+      // The attempt waits for release(), which makes it; the throttle counts
+      // it then.
+      heldAttempt_ = true;
+      return;
+    }
     if (throttled && checkRecursive_) {
       if (++attempts_ > ATTEMPT_LIMIT) {
         attempts_ = 0;
@@ -38,8 +46,20 @@ void StreamTarParser::run(bool throttleFirst) {
 }
 
 StreamTarParser::Outcome StreamTarParser::attempt() {
-  if (bytes_->bytesAvailable() < needed_) return Outcome::Idle;
+  if (bytes_->bytesAvailable() < needed_) {
+    // Said every time: the source forgets it once read from.
+    bytes_->awaiting(needed_);
+    return Outcome::Idle;
+  }
   return runStep();
+}
+
+void StreamTarParser::hold() { held_ = true; }
+
+void StreamTarParser::release() {
+  if (!held_) return;
+  held_ = false;
+  if (std::exchange(heldAttempt_, false)) recursiveRead();
 }
 
 StreamTarParser::Outcome StreamTarParser::changeStep(Step next) {

@@ -14,6 +14,14 @@
 // constant stack depth. An event listener that itself calls read() or
 // recursiveRead() starts its own run of attempts, nested in the dispatch.
 //
+// The parser tells its source how many bytes its next step needs
+// (ByteSource::awaiting), so that a source that bounds what it buffers lets
+// a large entry in whole, and may gather it in one buffer.
+//
+// An owner that cannot take more entries for a while (its writes are behind)
+// holds the parser: attempts wait, bytes stay in the source, and release()
+// makes the attempt that waited. Entries come in the same order either way.
+//
 // checkRecursive throttles long runs: with it on, every eleventh attempt made
 // through recursiveRead() (the owner's calls and the follow-ups alike) is
 // postponed to the next display frame of the installed loop. The owner
@@ -47,6 +55,13 @@ class StreamTarParser : public TarParser {
   // An attempt through the throttle; what the owner calls on new bytes.
   void recursiveRead();
 
+  // Attempts wait until release(), which makes one through the throttle if
+  // any waited. hold() inside a "fileParsed" listener stops the parser right
+  // after that entry.
+  void hold();
+  void release();
+  bool held() const { return held_; }
+
   Step step() const { return step_; }
   std::uint32_t neededCount() const { return needed_; }
 
@@ -65,6 +80,8 @@ class StreamTarParser : public TarParser {
   std::shared_ptr<TarFile> current_;
   std::int32_t attempts_ = 0;
   int postponed_ = 0;  // attempts waiting for the next frame
+  bool held_ = false;
+  bool heldAttempt_ = false;
   platform::ListenerHandle frameListener_;
   const bool checkRecursive_;
   // Code that resumes after a dispatch asks it whether a listener dropped

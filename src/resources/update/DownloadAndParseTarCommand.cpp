@@ -70,8 +70,25 @@ void DownloadAndParseTarCommand::execute() {
 
 void DownloadAndParseTarCommand::stop() { finish(true); }
 
+void DownloadAndParseTarCommand::hold() {
+  if (held_ || finished_) return;
+  held_ = true;
+  if (parser_) parser_->hold();
+  if (timer_) timer_->stop();
+}
+
+void DownloadAndParseTarCommand::release() {
+  if (!held_) return;
+  held_ = false;
+  if (finished_) return;
+  auto keep = shared_from_this();
+  restartTimer();
+  if (auto parser = parser_) parser->release();
+}
+
 void DownloadAndParseTarCommand::createParser() {
   parser_ = std::make_shared<StreamTarParser>(stream_, checkRecursive);
+  if (held_) parser_->hold();
   listeners_.listen<TarParserEvent>(*parser_, TarParserEvent::FILE_PARSED, [this](TarParserEvent& e) { fileParsed(e); });
   listeners_.listen(*parser_, TarParserEvent::ARCHIVE_PARSED, [this](Event&) { finish(true); });
 }
@@ -85,7 +102,7 @@ void DownloadAndParseTarCommand::streamOpen() {
 void DownloadAndParseTarCommand::streamProgress() {
   if (finished_) return;
   auto keep = shared_from_this();
-  restartTimer();
+  if (!held_) restartTimer();
   if (!parser_) createParser();
   auto parser = parser_;
   parser->recursiveRead();

@@ -12,6 +12,11 @@
 // without the archive's end block does not end the command: the time-out
 // does. A stop() after the end reports completion once more, which is what
 // moves a sequence on that reached this command after it had been stopped.
+//
+// An owner whose writes fall behind holds the command (hold/release): the
+// parser stops after the entry it just passed on, the stream stops
+// receiving at its bound (the server waits), and the time-out, which
+// measures the server's silence and not ours, is off until release().
 
 #include <cstdint>
 #include <memory>
@@ -43,6 +48,10 @@ class DownloadAndParseTarCommand : public platform::AsyncCommand {
   void execute() override;
   void stop();
 
+  void hold();
+  void release();
+  bool held() const { return held_; }
+
   bool finished() const { return finished_; }
   const std::string& path() const { return path_; }
   const Names& files() const { return *files_; }
@@ -72,6 +81,7 @@ class DownloadAndParseTarCommand : public platform::AsyncCommand {
   std::shared_ptr<StreamTarParser> parser_;
   bool finished_ = false;
   bool reporting_ = false;
+  bool held_ = false;
 
   // The timer's, the stream's and the parser's: all dropped at the end.
   platform::ListenerGroup listeners_;

@@ -8,9 +8,9 @@
 #include "platform/events/ProgressEvent.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/log/DebugConsole.h"
+#include "platform/loop/Loop.h"
 #include "platform/store/LocalStore.h"
 #include "resources/update/DownloadAndParseTarCommand.h"
-#include "resources/MapChecksums.h"
 #include "resources/update/RegistryCleanup.h"
 #include "resources/ResourceTable.h"
 #include "resources/update/StoredFileWriter.h"
@@ -196,25 +196,52 @@ void DownloadTarResourcesCommand::cleanUpAndDownload() {
     return;
   }
   cleanUp();
-  download();
 }
 
 void DownloadTarResourcesCommand::cleanUp() {
   TimeLogger::start(CLEANUP_OPERATION);
   auto registry = store_->object(StoreKeys::DOWNLOADED);
-  auto r = RegistryCleanup::run(*registry, *store_, storageRoot(), *map_);
+  // The records are compared with the map here; the disk is looked at on
+  // the worker pool, so that the event thread makes no call per file.
+  auto plan = std::make_shared<RegistryCleanup::Plan>(RegistryCleanup::plan(*registry, *map_));
+  if (plan->kept.empty() && plan->outdated.empty()) {
+    cleanedUp(*plan);
+    return;
+  }
+  // In parts on the pool, which reads the folders side by side; the plan
+  // is applied once every part is back.
+  constexpr std::size_t kParts = 4;
+  auto map = map_;  // the plan points into it
+  auto left = std::make_shared<std::size_t>(kParts);
+  for (std::size_t part = 0; part < kParts; ++part)
+    platform::Loop::current().runInBackground(
+        [plan, map, root = storageRoot(), part] { RegistryCleanup::check(*plan, root, part, kParts); },
+        weak_.bind([plan, left](DownloadTarResourcesCommand* self, std::exception_ptr error) {
+          if (error) plan->errors.push_back(platform::Loop::describe(error));
+          if (--*left > 0) return;
+          RegistryCleanup::checked(*plan);
+          self->cleanedUp(*plan);
+        }));
+}
+
+void DownloadTarResourcesCommand::cleanedUp(RegistryCleanup::Plan& plan) {
+  if (finished_) return;
+  auto keep = shared_from_this();
+  auto registry = store_->object(StoreKeys::DOWNLOADED);
+  auto r = RegistryCleanup::apply(plan, *registry, *store_);
   TimeLogger::stop(CLEANUP_OPERATION);
   if (r.outdated || r.vanished)
     DebugConsole::write("deleteOldFiles: " + std::to_string(r.outdated) + " outdated, " + std::to_string(r.vanished) +
                         " vanished, " + std::to_string(r.filesDeleted) + " files deleted");
   Tracer::add(TimeLogger::getOperationLog(CLEANUP_OPERATION));
+  download();
 }
 
 void DownloadTarResourcesCommand::download() {
   auto rewriter = URLRewriter::instance ? URLRewriter::instance : context()->urlRewriter;
   auto registry = store_->object(StoreKeys::DOWNLOADED);
   auto choice = TarUpdatePlan::chooseFiles(
-      rewriter->list(), [&](std::string_view name) { return registry->has(std::string(name)); },
+      rewriter->list(), [&](std::string_view name) { return registry->has(name); },
       [&](std::string_view name) { return rewriter->neededForLevelHash.contains(name); },
       context()->settings().lowQuality);
   for (const auto& name : choice.unsafe)
@@ -229,31 +256,7 @@ void DownloadTarResourcesCommand::download() {
   DebugConsole::write("DownloadTarResourcesCommand.download() " + std::to_string(total_) + " " +
                       std::to_string(groups.size() == 1 ? 1u : streamNum_));
 
-  writer_ = std::make_shared<StoredFileWriter>(storageRoot(), store_, registry);
-  // The digests the map gives for the files asked for, read from the map
-  // file the rewriter was built from.
-  fs::path mapFile = storageRoot() / "rewriterMobile.js";
-  if (FileSystem::exists(mapFile)) {
-    std::unordered_map<std::string_view, std::string_view> wanted;
-    wanted.reserve(choice.names.size());
-    for (const auto& name : choice.names)
-      if (const auto* e = map_->find(name)) wanted.emplace(e->key, e->md5Name);
-    try {
-      std::size_t problems = 0;
-      auto sums = MapChecksums::read(
-          FileSystem::readFile(mapFile),
-          [&](std::string_view key) -> std::optional<std::string_view> {
-            auto it = wanted.find(key);
-            if (it == wanted.end()) return std::nullopt;
-            return it->second;
-          },
-          &problems);
-      if (problems) Tracer::add("DownloadTarResourcesCommand: " + std::to_string(problems) + " unreadable digests in the resource map");
-      writer_->setChecksums(std::move(sums));
-    } catch (const std::exception& e) {
-      Tracer::add("DownloadTarResourcesCommand: the resource map's digests were not read: " + std::string(e.what()));
-    }
-  }
+  writer_ = std::make_shared<StoredFileWriter>(storageRoot(), store_, registry, map_);
 
   sequence_ = std::make_shared<platform::SequenceCommand>();
   stageListeners_.listen(*sequence_, CommandEvent::COMPLETE, [this](Event&) {
@@ -267,7 +270,7 @@ void DownloadTarResourcesCommand::download() {
     sub->checkRecursive = context()->settings().tarCheckRecursive;
     auto* raw = sub.get();
     platform::ListenerGroup l;
-    l.listen<TarParserEvent>(*sub, TarParserEvent::FILE_PARSED, [this](TarParserEvent& e) { fileParsed(e); });
+    l.listen<TarParserEvent>(*sub, TarParserEvent::FILE_PARSED, [this, raw](TarParserEvent& e) { fileParsed(*raw, e); });
     l.listen(*sub, CommandEvent::COMPLETE, [this, raw](Event&) { subDownloadEnded(raw); });
     l.listen(*sub, CommandEvent::FAIL, [this, raw](Event&) { subDownloadEnded(raw); });
     subs_.emplace(raw, std::move(l));
@@ -278,19 +281,24 @@ void DownloadTarResourcesCommand::download() {
   sequence->execute();
 }
 
-void DownloadTarResourcesCommand::fileParsed(TarParserEvent& event) {
+void DownloadTarResourcesCommand::fileParsed(DownloadAndParseTarCommand& sub, TarParserEvent& event) {
   if (finished_ || !event.file()) return;
   auto keep = shared_from_this();
   const auto& file = event.file();
   writer_->submit(file, map_->find(file->name),
                   weak_.bind([name = file->name, size = std::uint64_t{file->size}](DownloadTarResourcesCommand* self,
                                                                                    StoredFileWriter::Outcome o) {
-                    self->fileStored(name, size, static_cast<int>(o));
+                    self->fileStored(name, size, o);
                   }));
+  // The disk is behind: the download waits (and with it the server) rather
+  // than the loop writing files itself.
+  if (writer_->full() && !sub.held()) {
+    sub.hold();
+    held_ = &sub;
+  }
 }
 
-void DownloadTarResourcesCommand::fileStored(const std::string& name, std::uint64_t size, int outcome) {
-  auto o = static_cast<StoredFileWriter::Outcome>(outcome);
+void DownloadTarResourcesCommand::fileStored(const std::string& name, std::uint64_t size, StoredFileWriter::Outcome o) {
   if (o != StoredFileWriter::Outcome::Recorded) {
     Tracer::add("DownloadTarResourcesCommand.fileParsed: " + name + " is not stored: " + StoredFileWriter::describe(o));
   } else {
@@ -299,6 +307,10 @@ void DownloadTarResourcesCommand::fileStored(const std::string& name, std::uint6
   }
   if (finished_) return;
   auto keep = shared_from_this();
+  if (held_ && writer_->roomAgain()) {
+    if (subs_.count(held_)) std::exchange(held_, nullptr)->release();
+    else held_ = nullptr;
+  }
   // Every entry is accounted for, stored or not: the sub-download counted it
   // as arrived.
   ++loaded_;
@@ -316,6 +328,7 @@ void DownloadTarResourcesCommand::subDownloadEnded(DownloadAndParseTarCommand* s
   std::int64_t next = static_cast<std::int64_t>(loaded_) + sub->total;
   loaded_ = static_cast<std::uint32_t>(std::max<std::int64_t>(0, next));
   subs_.erase(it);
+  if (held_ == sub) held_ = nullptr;
   if (finished_) return;
   sendProgress();
   endWhenSettled();

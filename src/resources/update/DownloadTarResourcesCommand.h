@@ -12,6 +12,14 @@
 // A progress source: progress() is loaded / total in files, with "progress"
 // notices (loaded, total); the one-time move to the cache directory reports
 // "movingFilesProgress" (deletions outstanding, deletions started).
+//
+// Bytes in flight between the network and the disk are bounded: the stream
+// holds at most URLStream::MAX_UNREAD (1 MB) beyond the entry the parser
+// waits for, curl keeps at most one read back (256 kB) while the stream
+// refuses more, and the writes hold StoredFileWriter::MAX_PENDING_BYTES
+// (4 MB, with 512 bytes counted per file) before the download is held: about
+// 5.3 MB plus the largest file. The loop thread parses and records; every
+// file is written on the worker pool.
 
 #include <cstdint>
 #include <filesystem>
@@ -23,6 +31,8 @@
 #include "platform/events/ListenerGroup.h"
 #include "platform/events/WeakFactory.h"
 #include "core/ResourceUpdateCommand.h"
+#include "resources/update/RegistryCleanup.h"
+#include "resources/update/StoredFileWriter.h"
 
 namespace vorn::platform {
 class LocalStore;
@@ -34,7 +44,6 @@ namespace vorn::resources {
 
 class DownloadAndParseTarCommand;
 class ResourceTable;
-class StoredFileWriter;
 class TarParserEvent;
 
 class DownloadTarResourcesCommand : public core::ResourceUpdateCommand {
@@ -79,10 +88,11 @@ class DownloadTarResourcesCommand : public core::ResourceUpdateCommand {
   void deletionEnded(const std::string& error);
   void cleanUpAndDownload();
   void cleanUp();
+  void cleanedUp(RegistryCleanup::Plan& plan);
   void download();
-  void fileParsed(TarParserEvent& event);
+  void fileParsed(DownloadAndParseTarCommand& sub, TarParserEvent& event);
   void subDownloadEnded(DownloadAndParseTarCommand* sub);
-  void fileStored(const std::string& name, std::uint64_t size, int outcome);
+  void fileStored(const std::string& name, std::uint64_t size, StoredFileWriter::Outcome outcome);
   void sendProgress();
   // Ends once the download is over and no written file waits for its record.
   void endWhenSettled();
@@ -113,6 +123,8 @@ class DownloadTarResourcesCommand : public core::ResourceUpdateCommand {
   platform::ListenerGroup stageListeners_;
   // Per sub-download, dropped when it ends.
   std::map<DownloadAndParseTarCommand*, platform::ListenerGroup> subs_;
+  // The sub-download held back while the writes catch up.
+  DownloadAndParseTarCommand* held_ = nullptr;
   // Background deletions and writes that end after the command was
   // destroyed find nothing to report to.
   platform::WeakFactory<DownloadTarResourcesCommand> weak_{this};

@@ -4,9 +4,21 @@
 // root, so a record whose name the map no longer has, or has under another
 // stored name, loses its record and its old file; a record whose file has
 // gone loses its record. Every removal is flushed at once.
+//
+// The work comes in three steps so that the event thread makes no system
+// call per record: plan() compares the records with the map (loop thread,
+// memory only); check() looks at the disk (any thread: it reads each folder
+// the records name once, instead of asking for every file, and deletes the
+// outdated files); apply() removes the records (loop thread). run() does
+// the three in a row.
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
+#include <string_view>
+#include <memory>
+#include <string>
+#include <vector>
 
 namespace vorn::platform {
 class LocalStore;
@@ -15,6 +27,7 @@ class StoreObject;
 
 namespace vorn::resources {
 
+class ResourceProperty;
 class ResourceTable;
 
 class RegistryCleanup {
@@ -27,6 +40,39 @@ class RegistryCleanup {
     std::size_t vanished = 0;  // the file was missing
     std::size_t filesDeleted = 0;
   };
+
+  struct Plan {
+    struct Outdated {
+      std::string name;
+      std::string stored;  // empty when the record names no text
+      bool deleteFile = false;  // a safe name no kept record still names
+    };
+    std::vector<Outdated> outdated;
+    // Records the map agrees with; their stored names are the entries'.
+    std::vector<const ResourceProperty*> kept;
+    // The kept records by folder (views into the entries' names).
+    struct Folder {
+      std::string_view path;
+      std::vector<std::uint32_t> kept;
+    };
+    std::vector<Folder> folders;
+    // Filled by check(): per kept record, whether its file is missing (a
+    // byte each, so that parts written by different threads never share).
+    std::vector<std::uint8_t> missing;
+    std::size_t filesDeleted = 0;
+    std::vector<std::string> errors;  // for the log
+    bool checked = false;
+  };
+
+  // The table must outlive the plan (kept points into it).
+  static Plan plan(const platform::StoreObject& registry, const ResourceTable& map);
+  // One of `parts` shares of the work (the folders i with i % parts ==
+  // part; the outdated files in part 0), so that the pool can read the
+  // folders side by side. Parts may run at the same time.
+  static void check(Plan& plan, const std::filesystem::path& root, std::size_t part = 0, std::size_t parts = 1);
+  // After every part: the plan is complete.
+  static void checked(Plan& plan) { plan.checked = true; }
+  static Result apply(Plan& plan, platform::StoreObject& registry, platform::LocalStore& store);
 
   static Result run(platform::StoreObject& registry, platform::LocalStore& store, const std::filesystem::path& root,
                     const ResourceTable& map);

@@ -1,17 +1,31 @@
 #include "resources/update/StoredFileWriter.h"
 
+#include "core/Tracer.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/loop/Loop.h"
 #include "platform/store/LocalStore.h"
-#include "core/Tracer.h"
+#include "resources/ResourceTable.h"
 
 namespace vorn::resources {
 
 using core::Tracer;
 
+// One write on its way through the pool. The entry points into the map's
+// table, which the writer keeps while the job is under way.
+struct StoredFileWriter::Job {
+  std::shared_ptr<TarFile> file;
+  const ResourceProperty* entry = nullptr;
+  const MapChecksums::Digest* want = nullptr;
+  std::size_t bytes = 0;
+  Outcome outcome = Outcome::Recorded;
+  std::string error;
+  Done done;
+};
+
 StoredFileWriter::StoredFileWriter(std::filesystem::path root, std::shared_ptr<platform::LocalStore> store,
-                                   std::shared_ptr<platform::StoreObject> registry)
-    : root_(std::move(root)), store_(std::move(store)), registry_(std::move(registry)) {}
+                                   std::shared_ptr<platform::StoreObject> registry,
+                                   std::shared_ptr<const ResourceTable> map)
+    : root_(std::move(root)), store_(std::move(store)), registry_(std::move(registry)), map_(std::move(map)) {}
 
 const char* StoredFileWriter::describe(Outcome outcome) {
   switch (outcome) {
@@ -25,19 +39,33 @@ const char* StoredFileWriter::describe(Outcome outcome) {
   return "";
 }
 
-std::optional<StoredFileWriter::Outcome> StoredFileWriter::refuse(const TarFile& file, const ResourceProperty* entry,
-                                                                 std::filesystem::path* path) const {
+std::optional<StoredFileWriter::Outcome> StoredFileWriter::refuse(const TarFile& file,
+                                                                 const ResourceProperty* entry) const {
   if (!entry) return Outcome::NotInMap;
-  auto p = platform::FileSystem::tryResolveBelow(root_, entry->md5Name);
-  if (!p) return Outcome::UnsafeName;
+  if (!platform::FileSystem::isSafeRelativeName(entry->md5Name)) return Outcome::UnsafeName;
   // A size of 0 is what the map reader records for a size it did not get;
   // an empty file never comes as an archive entry anyway.
   if (entry->size != 0 && file.data.length() != entry->size) return Outcome::WrongSize;
-  *path = std::move(*p);
   return std::nullopt;
 }
 
-void StoredFileWriter::record(const std::string& name, const std::string& storedName) {
+const MapChecksums::Digest* StoredFileWriter::digestOf(const ResourceProperty& entry) const {
+  return map_ ? map_->sha256(entry) : nullptr;
+}
+
+StoredFileWriter::Outcome StoredFileWriter::writeChecked(const TarFile& file, const std::filesystem::path& path,
+                                                         const MapChecksums::Digest* want, std::string* error) {
+  if (want && MapChecksums::of(file.data.span()) != *want) return Outcome::WrongChecksum;
+  try {
+    platform::FileSystem::writeFileAtomic(path, file.data.view());
+  } catch (const platform::FileError& e) {
+    *error = e.what();
+    return Outcome::WriteFailed;
+  }
+  return Outcome::Recorded;
+}
+
+void StoredFileWriter::record(const std::string& name, std::string_view storedName) {
   registry_->set(name, nlohmann::json{{"name", storedName}});
   try {
     store_->flush();
@@ -52,71 +80,52 @@ StoredFileWriter::Outcome StoredFileWriter::write(TarFile& file, const ResourceP
     TarFile& f;
     ~Release() { f.data.clear(); }
   } release{file};
-  std::filesystem::path path;
-  if (auto no = refuse(file, entry, &path)) return *no;
-  if (const auto* want = checksums_.find(entry->key)) {
-    if (MapChecksums::of(file.data.span()) != *want) return Outcome::WrongChecksum;
-  }
-  try {
-    platform::FileSystem::writeFileAtomic(path, file.data.view());
-  } catch (const platform::FileError& e) {
-    Tracer::add("StoredFileWriter: " + std::string(e.what()));
-    return Outcome::WriteFailed;
-  }
+  if (auto no = refuse(file, entry)) return *no;
+  std::string error;
+  Outcome o = writeChecked(file, root_ / std::string(entry->md5Name), digestOf(*entry), &error);
+  if (!error.empty()) Tracer::add("StoredFileWriter: " + error);
   file.data.clear();
-  record(file.name, std::string(entry->md5Name));
-  return Outcome::Recorded;
+  if (o == Outcome::Recorded) record(file.name, entry->md5Name);
+  return o;
 }
 
 void StoredFileWriter::submit(std::shared_ptr<TarFile> file, const ResourceProperty* entry, Done done) {
-  std::filesystem::path path;
-  if (auto no = refuse(*file, entry, &path)) {
+  if (auto no = refuse(*file, entry)) {
     file->data.clear();
     if (done) done(*no);
     return;
   }
-  const std::size_t bytes = file->data.length();
   platform::Loop* loop = platform::Loop::currentOrNull();
-  if (!loop || room_->files.load() >= MAX_PENDING_FILES || room_->bytes.load() + bytes > MAX_PENDING_BYTES) {
+  if (!loop) {
     Outcome o = write(*file, entry);
     if (done) done(o);
     return;
   }
-  // The entry's texts live in the map's table, which may go before the pool
-  // is done: the job keeps copies.
-  std::optional<MapChecksums::Digest> want;
-  if (const auto* d = checksums_.find(entry->key)) want = *d;
-  auto outcome = std::make_shared<Outcome>(Outcome::Recorded);
-  auto error = std::make_shared<std::string>();
+  auto job = std::make_shared<Job>();
+  job->file = std::move(file);
+  job->entry = entry;
+  job->want = digestOf(*entry);
+  job->bytes = job->file->data.length() + FILE_OVERHEAD;
+  job->done = std::move(done);
   ++pendingFiles_;
-  room_->files += 1;
-  room_->bytes += bytes;
+  pendingBytes_ += job->bytes;
   loop->runInBackground(
-      [file, path, want, outcome, error, room = room_, bytes] {
-        if (want && MapChecksums::of(file->data.span()) != *want) {
-          *outcome = Outcome::WrongChecksum;
-        } else {
-          try {
-            platform::FileSystem::writeFileAtomic(path, file->data.view());
-          } catch (const platform::FileError& e) {
-            *outcome = Outcome::WriteFailed;
-            *error = e.what();
-          }
-        }
-        file->data.clear();
-        room->bytes -= bytes;
-        room->files -= 1;
+      [job, root = &root_] {
+        // The path is made here too: the loop thread only says whether the
+        // name may be one.
+        job->outcome = writeChecked(*job->file, *root / std::string(job->entry->md5Name), job->want, &job->error);
+        job->file->data.clear();
       },
-      [self = shared_from_this(), file, stored = std::string(entry->md5Name), outcome, error,
-       done = std::move(done)](std::exception_ptr e) {
+      [self = shared_from_this(), job](std::exception_ptr e) {
         --self->pendingFiles_;
+        self->pendingBytes_ -= job->bytes;
         if (e) {
-          *outcome = Outcome::WriteFailed;
-          *error = platform::Loop::describe(e);
+          job->outcome = Outcome::WriteFailed;
+          job->error = platform::Loop::describe(e);
         }
-        if (!error->empty()) Tracer::add("StoredFileWriter: " + *error);
-        if (*outcome == Outcome::Recorded) self->record(file->name, stored);
-        if (done) done(*outcome);
+        if (!job->error.empty()) Tracer::add("StoredFileWriter: " + job->error);
+        if (job->outcome == Outcome::Recorded) self->record(job->file->name, job->entry->md5Name);
+        if (job->done) job->done(job->outcome);
       });
 }
 

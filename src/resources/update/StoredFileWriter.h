@@ -11,16 +11,17 @@
 // gives one). Anything else is left unwritten and unrecorded, and the next
 // update asks for it again.
 //
-// submit() checks the digest and writes on the loop's worker pool, so that
-// file system work runs beside the download instead of between its pieces;
-// the record is made on the loop thread once the write is done. At most
-// MAX_PENDING_BYTES of content (MAX_PENDING_FILES entries) are with the pool
-// at a time: beyond that an entry is written on the spot, which holds the
-// download back while the disk catches up. Room is counted by the workers
-// themselves, so a long run of entries on the loop thread sees the pool
-// empty as it empties, not only when the loop gets to the records.
+// submit() hands the digest check and the write to the loop's worker pool;
+// the loop thread only checks names and sizes, and makes the record once the
+// write is done. It never writes a file itself: a caller that gets entries
+// faster than the disk takes them asks full() after each submit and holds
+// its source back until roomAgain() (the update holds its download). What
+// the workers hold is bounded that way by MAX_PENDING_BYTES, each file
+// counted with FILE_OVERHEAD bytes besides its content (or one entry larger
+// than the bound): the number of files in flight follows their sizes, from
+// a few large ones to thousands of small ones, and MAX_PENDING_FILES only
+// caps the bookkeeping.
 
-#include <atomic>
 #include <cstddef>
 #include <filesystem>
 #include <functional>
@@ -39,52 +40,60 @@ class StoreObject;
 
 namespace vorn::resources {
 
+class ResourceTable;
+
 class StoredFileWriter : public std::enable_shared_from_this<StoredFileWriter> {
  public:
   enum class Outcome { Recorded, NotInMap, UnsafeName, WrongSize, WrongChecksum, WriteFailed };
   using Done = std::function<void(Outcome)>;
 
-  static constexpr std::size_t MAX_PENDING_BYTES = 16u << 20;
-  static constexpr std::size_t MAX_PENDING_FILES = 256;
+  static constexpr std::size_t MAX_PENDING_BYTES = 4u << 20;
+  static constexpr std::size_t FILE_OVERHEAD = 512;
+  static constexpr std::size_t MAX_PENDING_FILES = 4096;
 
+  // map: the table the entries passed in come from (their digests are read
+  // there, and it is kept while writes are under way); null for entries
+  // made by hand, which are then taken without a digest.
   StoredFileWriter(std::filesystem::path root, std::shared_ptr<platform::LocalStore> store,
-                   std::shared_ptr<platform::StoreObject> registry);
-
-  void setChecksums(MapChecksums checksums) { checksums_ = std::move(checksums); }
+                   std::shared_ptr<platform::StoreObject> registry, std::shared_ptr<const ResourceTable> map = nullptr);
 
   // entry: the map's entry for the file's name, or null. The file's buffer
-  // is released in every case.
+  // is released in every case. Synchronous, on the calling thread.
   Outcome write(TarFile& file, const ResourceProperty* entry);
 
   // The same, finished later: done runs on the loop thread after the record
-  // (or at once, for an entry the quick checks refuse or that is written on
-  // the spot). Records are made even when the caller has gone meanwhile.
+  // (or at once, for an entry the quick checks refuse). Records are made
+  // even when the caller has gone meanwhile. Without an installed loop the
+  // write is made on the spot.
   void submit(std::shared_ptr<TarFile> file, const ResourceProperty* entry, Done done);
 
-  // Writes handed to the pool and not yet recorded.
+  // Writes handed to the pool and not yet recorded, and their bytes (with
+  // FILE_OVERHEAD each).
   std::size_t pending() const { return pendingFiles_; }
+  std::size_t pendingBytes() const { return pendingBytes_; }
+  // At or above a bound: the caller should give no more for now.
+  bool full() const { return pendingFiles_ >= MAX_PENDING_FILES || pendingBytes_ >= MAX_PENDING_BYTES; }
+  // Down to half of both bounds: a caller that held back may go on.
+  bool roomAgain() const { return pendingFiles_ <= MAX_PENDING_FILES / 2 && pendingBytes_ <= MAX_PENDING_BYTES / 2; }
 
   static const char* describe(Outcome outcome);
 
  private:
+  struct Job;
   // Name, size and path checks; nothing when the entry may be written.
-  std::optional<Outcome> refuse(const TarFile& file, const ResourceProperty* entry,
-                                std::filesystem::path* path) const;
-  void record(const std::string& name, const std::string& storedName);
+  std::optional<Outcome> refuse(const TarFile& file, const ResourceProperty* entry) const;
+  const MapChecksums::Digest* digestOf(const ResourceProperty& entry) const;
+  static Outcome writeChecked(const TarFile& file, const std::filesystem::path& path,
+                              const MapChecksums::Digest* want, std::string* error);
+  void record(const std::string& name, std::string_view storedName);
 
   std::filesystem::path root_;
   std::shared_ptr<platform::LocalStore> store_;
   std::shared_ptr<platform::StoreObject> registry_;
-  MapChecksums checksums_;
-  // What the workers hold: taken on submit, given back by the worker when
-  // it is done with the bytes.
-  struct Room {
-    std::atomic<std::size_t> files{0};
-    std::atomic<std::size_t> bytes{0};
-  };
-  std::shared_ptr<Room> room_ = std::make_shared<Room>();
-  // Writes whose record has not been made yet (loop thread only).
+  std::shared_ptr<const ResourceTable> map_;
+  // Loop thread only.
   std::size_t pendingFiles_ = 0;
+  std::size_t pendingBytes_ = 0;
 };
 
 }  // namespace vorn::resources

@@ -9,6 +9,7 @@
 #include <fcntl.h>
 
 #include <algorithm>
+#include <functional>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -318,6 +319,39 @@ TEST_F(CurlTransportTest, ATransferIdleForTheIdleTimeOutIsAnIoError) {
   EXPECT_EQ(slow.bytes().toString(), "ssssssss");
 }
 
+// Quiet because its reader holds it back is not idle: a stream nobody reads
+// for three idle time-outs still delivers every byte once read.
+TEST_F(CurlTransportTest, AStreamItsReaderHoldsBackIsNotGivenUpAsIdle) {
+  http->setIdleTimeout(300);
+  constexpr std::size_t kSize = 8u << 20;
+  URLStream stream;
+  NetRecorder r(stream);
+  std::size_t total = 0;
+  bool wasHeld = false;
+  int quietTicks = 0;
+  std::function<void()> tick = [&] {
+    wasHeld = wasHeld || stream.heldBack();
+    // Once held, nothing is read for 900 ms.
+    if (stream.connected() && (!wasHeld || quietTicks++ < 9)) {
+      loop.scheduleTimer(100, tick);
+      return;
+    }
+    ByteArray piece;
+    if (const std::size_t n = stream.bytesAvailable()) {
+      stream.readBytes(piece, 0, n);
+      total += n;
+    }
+    if (stream.connected() || stream.bytesAvailable()) loop.scheduleTimer(2, tick);
+    else loop.stop();
+  };
+  loop.scheduleTimer(100, tick);
+  stream.load(URLRequest(srv.url("/big/" + std::to_string(kSize))));
+  run(60000);
+  EXPECT_TRUE(wasHeld);
+  EXPECT_EQ(types(r), "open progress complete") << (r.errors.empty() ? "" : r.errors[0].text);
+  EXPECT_EQ(total, kSize);
+}
+
 TEST_F(CurlTransportTest, PostSendsRepeatedFieldsAndNoHeadersOfOurOwn) {
   URLRequest req(srv.url("/echo"), URLRequest::Method::Post);
   req.addField("file", "lib/a.png").addField("file", "lib/b c.png").addField("x", "&=?");
@@ -385,6 +419,71 @@ TEST_F(CurlTransportTest, FiftyMegabytesStreamedAndReadInPiecesArriveIntact) {
   EXPECT_EQ(stream.bytesTotal(), static_cast<std::int64_t>(kSize));
   EXPECT_EQ(total, kSize);
   EXPECT_EQ(got.h, expected.h);
+}
+
+TEST_F(CurlTransportTest, AReaderThatFallsBehindHoldsTheTransferBackAndLosesNothing) {
+  constexpr std::size_t kSize = 24u << 20;
+  Fnv1a expected;
+  for (std::size_t i = 0; i < kSize; i += 4096) {
+    std::uint8_t block[4096];
+    for (std::size_t j = 0; j < 4096; ++j) block[j] = patternByte(i + j);
+    expected.add(block, 4096);
+  }
+  URLStream stream;
+  NetRecorder r(stream);
+  std::size_t mostBuffered = 0, total = 0;
+  bool wasHeld = false;
+  Fnv1a got;
+  auto h = stream.listen(ProgressEvent::PROGRESS, [&](Event&) {
+    mostBuffered = std::max(mostBuffered, stream.bytesAvailable());
+    wasHeld = wasHeld || stream.heldBack();
+  });
+  // The reader reads nothing until the stream holds the transfer back (how
+  // fast the peer sends depends on the machine's load), then takes 256 kB
+  // every 2 ms. A refused read that ends a turn of curl's I/O brings no
+  // progress notice, so the reader looks at the stream itself.
+  std::function<void()> tick = [&] {
+    mostBuffered = std::max(mostBuffered, stream.bytesAvailable());
+    wasHeld = wasHeld || stream.heldBack();
+    if (!wasHeld && stream.connected()) {
+      loop.scheduleTimer(2, tick);
+      return;
+    }
+    ByteArray piece;
+    const std::size_t n = std::min<std::size_t>(256 * 1024, stream.bytesAvailable());
+    if (n) {
+      stream.readBytes(piece, 0, n);
+      got.add(piece.data(), piece.length());
+      total += n;
+    }
+    if (stream.connected() || stream.bytesAvailable()) loop.scheduleTimer(2, tick);
+    else loop.stop();
+  };
+  // The reader stops the loop once it has taken everything.
+  loop.scheduleTimer(2, tick);
+  stream.load(URLRequest(srv.url("/big/" + std::to_string(kSize))));
+  run(120000);
+  EXPECT_EQ(types(r), "open progress complete");
+  EXPECT_EQ(total, kSize);
+  EXPECT_EQ(got.h, expected.h);
+  EXPECT_TRUE(wasHeld);
+  // The bound, and the one read the transport keeps back.
+  EXPECT_LE(mostBuffered, URLStream::MAX_UNREAD + (512u << 10));
+}
+
+TEST_F(CurlTransportTest, BytesThatCameWithTheHeadersAreReadableOnlyFromTheirNotice) {
+  URLStream stream;
+  NetRecorder r(stream);
+  stopAtEnd(stream);
+  std::vector<std::size_t> atOpen, atProgress;
+  auto h1 = stream.listen(Event::OPEN, [&](Event&) { atOpen.push_back(stream.bytesAvailable()); });
+  auto h2 = stream.listen(ProgressEvent::PROGRESS, [&](Event&) { atProgress.push_back(stream.bytesAvailable()); });
+  stream.load(URLRequest(srv.url("/ok")));
+  run();
+  EXPECT_EQ(atOpen, std::vector<std::size_t>{0});
+  ASSERT_FALSE(atProgress.empty());
+  EXPECT_EQ(atProgress.back(), 5u);
+  EXPECT_EQ(stream.readUTFBytes(5), "hello");
 }
 
 TEST_F(CurlTransportTest, ALoaderKeepsALargeBodyWhole) {

@@ -155,3 +155,54 @@ TEST_F(URLStreamTest, StreamsAStorageFile) {
   EXPECT_EQ(r.log, (Lines{"open", "progress 70000/70000", "complete"}));
   EXPECT_EQ(stream.bytesAvailable(), 70000u);
 }
+
+TEST_F(URLStreamTest, AStreamNobodyReadsHoldsThePeerBackAndLetsItGoAsItIsRead) {
+  const std::size_t piece = 100 * 1000;
+  std::vector<std::string> pieces;
+  std::string body;
+  for (int i = 0; i < 40; ++i) {
+    pieces.push_back(std::string(piece, static_cast<char>('a' + i % 26)));
+    body += pieces.back();
+  }
+  http.on("http://h/t", Answer::pieces(pieces));
+  URLStream stream;
+  NetRecorder r(stream);
+  stream.load(URLRequest("http://h/t"));
+  loop.advance(100);
+  // Up to the bound and not a piece more; the rest waits at the transport.
+  EXPECT_EQ(stream.bytesAvailable(), URLStream::MAX_UNREAD / piece * piece);
+  EXPECT_TRUE(stream.heldBack());
+  EXPECT_TRUE(stream.connected());
+  EXPECT_EQ(r.log.back().rfind("progress", 0), 0u) << "not complete";
+
+  // Half of it read: the transfer goes on, to the bound again.
+  std::string got = stream.readUTFBytes(600 * 1000);
+  loop.advance(0);
+  EXPECT_EQ(stream.bytesAvailable(), URLStream::MAX_UNREAD / piece * piece);
+  while (stream.connected() || stream.bytesAvailable()) {
+    got += stream.readUTFBytes(std::min<std::size_t>(stream.bytesAvailable(), 250 * 1000));
+    loop.advance(0);
+  }
+  EXPECT_EQ(got, body);
+  EXPECT_EQ(r.log.back(), "complete");
+  EXPECT_EQ(http.activeTransfers(), 0u);
+}
+
+TEST_F(URLStreamTest, AReaderWaitingForMoreThanTheBoundLetsAllOfItIn) {
+  std::vector<std::string> pieces(8, std::string(512 * 1024, 'z'));
+  http.on("http://h/t", Answer::pieces(pieces));
+  URLStream stream;
+  const std::size_t want = 3 * 1024 * 1024;
+  auto h = stream.listen(Event::OPEN, [&](Event&) { stream.awaiting(want); });
+  stream.load(URLRequest("http://h/t"));
+  loop.advance(0);
+  // The whole read is there, and no more than the bound beyond it.
+  EXPECT_GE(stream.bytesAvailable(), want);
+  EXPECT_LE(stream.bytesAvailable(), want + URLStream::MAX_UNREAD);
+  ByteArray entry;
+  stream.readBytes(entry, 0, want);
+  EXPECT_EQ(entry.toString(), std::string(want, 'z'));
+  loop.advance(0);
+  EXPECT_EQ(stream.bytesAvailable(), 8 * 512 * 1024 - want);
+  EXPECT_FALSE(stream.connected());
+}

@@ -349,7 +349,7 @@ TEST_F(StoreRecoveryTest, FailedAppendIsRetriedByTheNextFlush) {
     EXPECT_EQ(fs::file_size(journalFile()), size) << "the torn part is cut at once";
     std::string snap = read(snapshotFile()), jour = read(journalFile());
     std::string_view sv = snap, jv = jour;
-    EXPECT_EQ(json(StoreImage::load(&sv, &jv).data), before) << "the disk holds the previous flush";
+    EXPECT_EQ(StoreImage::load(&sv, &jv).content(), before) << "the disk holds the previous flush";
     EXPECT_THROW(store->flush(), StoreError) << "still refused";
   }
   EXPECT_EQ(registry->get("f2"), record(2)) << "the changes stay in the store";

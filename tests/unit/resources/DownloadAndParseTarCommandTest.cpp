@@ -183,6 +183,33 @@ TEST_F(TarDownloadTest, TimeOutIsRestartedByEveryArrivalButNotByTheOpenNotice) {
   }
 }
 
+TEST_F(TarDownloadTest, AHeldDownloadPassesNothingOnAndNeverTimesOutUntilReleased) {
+  auto a = archive({"a.png", "b.png", "c.png"}, false);
+  http.on(kBundle, Answer::pieces(pieces(a, 400), 10).stalling());
+  auto c = make({"a.png", "b.png", "c.png"});
+  c->timeOutDelay = 1000;
+  c->addTypedListener<TarParserEvent>(TarParserEvent::FILE_PARSED, [&](TarParserEvent&) {
+    if (parsed.size() == 1) c->hold();  // the owner is behind after the first entry
+  });
+  c->execute();
+  loop.advance(5000);
+  // Held from the first entry on: the rest arrived and waits, and the
+  // owner's pause is not the server's silence.
+  EXPECT_EQ(parsed, (std::vector<std::string>{"a.png"}));
+  EXPECT_TRUE(c->held());
+  EXPECT_FALSE(c->finished());
+  EXPECT_TRUE(stats.empty());
+  c->release();
+  EXPECT_EQ(parsed, (std::vector<std::string>{"a.png", "b.png", "c.png"}));
+  // The archive never ends: the time-out counts from the release.
+  loop.advance(999);
+  EXPECT_FALSE(c->finished());
+  loop.advance(1);
+  EXPECT_TRUE(c->finished());
+  EXPECT_EQ(stats, (std::vector<std::string>{UpdateStats::TAR_TIMEOUT_ERROR}));
+  EXPECT_EQ(c->total, 0);
+}
+
 TEST_F(TarDownloadTest, WithoutTimeOutOnlyStopEndsAStalledDownload) {
   auto c = make({"x"});
   c->timeOutDelay = 0;

@@ -237,6 +237,41 @@ TEST_F(UpdateTest, TheUpdateEndsOnlyOnceEveryWrittenFileIsRecorded) {
   for (const auto& n : kWanted) EXPECT_TRUE(storedWhole(n)) << n;
 }
 
+TEST_F(UpdateTest, WritesThatFallBehindHoldTheDownloadAndTheLoopWritesNothing) {
+  // Large interface files, more of them than the writes may hold at once.
+  Names all = kWanted;
+  for (int i = 0; i < 6; ++i) {
+    const std::string n = "lib/graphics/gui/swf/big" + std::to_string(i) + ".swf";
+    add(n, "lib/graphics/gui/swf/big" + std::to_string(i) + ".f" + std::to_string(i) + ".swf", 1500000);
+    all.push_back(n);
+  }
+  installMap(true);
+  serveLevelList();
+  const std::string body = tarOf(all);
+  std::vector<std::string> pieces;
+  for (std::size_t i = 0; i < body.size(); i += 65536) pieces.push_back(body.substr(i, 65536));
+  bundleOverride = Answer::pieces(pieces, 1);
+  loop.setHoldBackgroundWork(true);  // the disk is slow
+  auto c = make(8);
+  c->execute();
+  loop.advance(1000);
+  // The small files and as many large ones as the bound takes (one past it)
+  // went to the pool, none was written here, and the download waits.
+  EXPECT_FALSE(c->finished());
+  EXPECT_EQ(loop.pendingBackgroundWork(), kWanted.size() + StoredFileWriter::MAX_PENDING_BYTES / 1500000 + 1);
+  EXPECT_TRUE(registry().empty());
+  for (const auto& n : all) EXPECT_FALSE(fs::exists(storage(assets[n].stored))) << n;
+  loop.advance(60000);
+  EXPECT_FALSE(c->finished()) << "held for the disk, not timed out";
+  loop.runBackgroundWork();
+  loop.setHoldBackgroundWork(false);
+  loop.advance(1000);
+  EXPECT_TRUE(c->finished());
+  EXPECT_EQ(updateStats, Names{UpdateStats::TAR_LOADED});
+  for (const auto& n : all) EXPECT_TRUE(storedWhole(n)) << n;
+  EXPECT_EQ(registry().size(), all.size());
+}
+
 TEST_F(UpdateTest, ALevelAlreadyDoneInThisRunEndsAtOnceWithoutAnyRequest) {
   installMap();
   serveLevelList();

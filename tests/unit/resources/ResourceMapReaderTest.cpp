@@ -161,6 +161,45 @@ TEST(ResourceMapReader, ARepeatedLogicalNameTakesItsLastMember) {
   }
 }
 
+TEST(ResourceMapReader, KeepsEachEntrysDigestFromTheSamePass) {
+  const std::string a(64, 'a'), b = std::string(63, 'b') + "B";
+  const std::string json = R"({
+    "a": {"name": "a.1", "sha256": ")" + a + R"("},
+    "b": {"sha256": ")" + b + R"(", "name": "b.1", "size": 4},
+    "short": {"name": "s.1", "sha256": "abc"},
+    "notHex": {"name": "n.1", "sha256": ")" + std::string(63, 'a') + R"(g"},
+    "notText": {"name": "t.1", "sha256": 12},
+    "none": {"name": "x.1"},
+    "again": {"name": "g.1", "sha256": ")" + a + R"("},
+    "again": {"name": "g.2", "sha256": ")" + b + R"("},
+    "dropped": {"name": "d.1", "sha256": ")" + b + R"("},
+    "dropped": {"name": "d.2", "sha256": "zz"}
+  })";
+  ResourceMapReport report;
+  const auto table = readMap(json, &report);
+  const auto hexOf = [&](const char* key) {
+    const auto* e = table.find(key);
+    const auto* d = e ? table.sha256(*e) : nullptr;
+    return d ? MapChecksums::hex(*d) : std::string("none");
+  };
+  EXPECT_EQ(hexOf("a"), a);
+  EXPECT_EQ(hexOf("b"), std::string(63, 'b') + "b");  // members in any order, either case
+  EXPECT_EQ(hexOf("none"), "none");
+  // A digest that is no digest leaves the entry, unchecked, and is reported.
+  for (const char* k : {"short", "notHex", "notText"}) {
+    EXPECT_EQ(hexOf(k), "none") << k;
+    EXPECT_NE(table.find(k), nullptr) << k;
+  }
+  // A repeated name's digest goes with its last member's stored name.
+  EXPECT_EQ(table.find("again")->md5Name, "g.2");
+  EXPECT_EQ(hexOf("again"), std::string(63, 'b') + "b");
+  EXPECT_EQ(table.find("dropped")->md5Name, "d.2");
+  EXPECT_EQ(hexOf("dropped"), "none");
+  EXPECT_EQ(report.digestsDropped, 4u);
+  EXPECT_EQ(report.skippedEntries, 0u);
+  EXPECT_FALSE(report.clean());
+}
+
 TEST(ResourceMapReader, RejectsDocumentsThatAreNotJsonOrNotAnObject) {
   const auto nested = [](int n) {
     return R"({"a":{"name":"x","z":)" + std::string(n, '[') + std::string(n, ']') + "}}";

@@ -8,6 +8,7 @@
 
 #include "platform/store/LocalStore.h"
 #include "resources/MapChecksums.h"
+#include "resources/ResourceMapReader.h"
 #include "resources/update/RegistryCleanup.h"
 #include "resources/ResourceTable.h"
 #include "resources/update/StoredFileWriter.h"
@@ -94,16 +95,10 @@ TEST_F(StoredFilesTest, AnEntryIsWrittenAndRecordedOnlyWhenItIsTheMapsFile) {
                              {"nosize.swf", {{"name", "lib/nosize.1.swf"}}},
                              {"evil.swf", {{"name", "../../evil.swf"}, {"size", good.size()}}}}
                             .dump();
-  auto map = table({{"a.swf", "lib/a.1.swf", static_cast<std::uint32_t>(good.size())},
-                    {"nosum.swf", "lib/nosum.1.swf", static_cast<std::uint32_t>(good.size())},
-                    {"nosize.swf", "lib/nosize.1.swf", 0},
-                    {"evil.swf", "../../evil.swf", static_cast<std::uint32_t>(good.size())}});
+  // The digests come with the entries, from the one read of the map.
+  auto map = std::make_shared<const ResourceTable>(ResourceMapReader().read(mapText));
   auto registry = store->object("downloaded");
-  StoredFileWriter writer(root, store, registry);
-  writer.setChecksums(MapChecksums::read(mapText, [&](std::string_view k) -> std::optional<std::string_view> {
-    if (const auto* e = map.find(k)) return e->md5Name;
-    return std::nullopt;
-  }));
+  StoredFileWriter writer(root, store, registry, map);
 
   using O = StoredFileWriter::Outcome;
   std::string flipped = good;
@@ -128,7 +123,7 @@ TEST_F(StoredFilesTest, AnEntryIsWrittenAndRecordedOnlyWhenItIsTheMapsFile) {
     TarFile f(k.name);
     f.data = vorn::platform::ByteArray(std::string_view(k.content));
     f.size = static_cast<std::uint32_t>(k.content.size());
-    EXPECT_EQ(writer.write(f, map.find(k.name)), k.outcome);
+    EXPECT_EQ(writer.write(f, map->find(k.name)), k.outcome);
     EXPECT_EQ(f.data.length(), 0u) << "the buffer is released whatever happened";
     if (k.outcome != O::Recorded) {
       EXPECT_EQ(registry->has(k.name), before);
@@ -160,9 +155,9 @@ TEST_F(StoredFilesTest, AFailedWriteRecordsNothing) {
   EXPECT_FALSE(registry->has("a.swf"));
 }
 
-TEST_F(StoredFilesTest, WritesWaitingForTheDiskAreBoundedAndRecordedOnlyOnceWritten) {
+TEST_F(StoredFilesTest, WritesGoToThePoolSayWhenTheyAreBehindAndAreRecordedOnlyOnceWritten) {
   const std::size_t mb = 1 << 20;
-  const std::size_t fit = StoredFileWriter::MAX_PENDING_BYTES / mb;
+  const std::size_t fit = StoredFileWriter::MAX_PENDING_BYTES / (mb + StoredFileWriter::FILE_OVERHEAD) + 1;
   std::vector<std::tuple<std::string, std::string, std::uint32_t>> rows;
   for (std::size_t i = 0; i < fit + 4; ++i)
     rows.emplace_back("f" + std::to_string(i), "lib/f" + std::to_string(i) + ".bin", static_cast<std::uint32_t>(mb));
@@ -171,6 +166,7 @@ TEST_F(StoredFilesTest, WritesWaitingForTheDiskAreBoundedAndRecordedOnlyOnceWrit
   auto writer = std::make_shared<StoredFileWriter>(root, store, registry);
   loop.setHoldBackgroundWork(true);
   std::vector<std::string> done;
+  std::size_t fullAfter = 0;
   for (const auto& [key, stored, size] : rows) {
     auto f = std::make_shared<TarFile>(key);
     f->data = vorn::platform::ByteArray(std::vector<std::uint8_t>(size, 7));
@@ -178,13 +174,16 @@ TEST_F(StoredFilesTest, WritesWaitingForTheDiskAreBoundedAndRecordedOnlyOnceWrit
       EXPECT_EQ(o, StoredFileWriter::Outcome::Recorded);
       done.push_back(k);
     });
+    if (!fullAfter && writer->full()) fullAfter = writer->pending();
   }
-  // The pool holds what fits; the rest was written on the spot.
-  EXPECT_EQ(writer->pending(), fit);
-  EXPECT_EQ(done.size(), 4u);
-  EXPECT_EQ(registry->size(), 4u);
+  // Everything went to the pool, even past the bound: the caller was told
+  // to hold back once the bound was reached, and nothing was written here.
+  EXPECT_EQ(fullAfter, fit);
+  EXPECT_EQ(writer->pending(), fit + 4);
+  EXPECT_EQ(writer->pendingBytes(), (fit + 4) * (mb + StoredFileWriter::FILE_OVERHEAD));
+  EXPECT_TRUE(done.empty());
+  EXPECT_EQ(registry->size(), 0u);
   EXPECT_FALSE(fs::exists(root / "lib/f0.bin")) << "not written yet";
-  EXPECT_FALSE(registry->has("f0"));
   writer.reset();  // the caller may go; the records are still made
   loop.runBackgroundWork();
   loop.drain();
@@ -193,39 +192,29 @@ TEST_F(StoredFilesTest, WritesWaitingForTheDiskAreBoundedAndRecordedOnlyOnceWrit
   EXPECT_EQ(fs::file_size(root / "lib/f0.bin"), mb);
 }
 
-TEST(MapChecksums, TakesOnlyDigestsThatGoWithTheExpectedStoredName) {
-  const std::string d1(64, 'a'), d2 = std::string(63, 'b') + "B";
-  std::string text = json{{"a", {{"name", "a.1"}, {"sha256", d1}}},
-                          {"b", {{"sha256", d2}, {"name", "b.1"}}},  // members in any order
-                          {"stale", {{"name", "stale.1"}, {"sha256", d1}}},
-                          {"bad", {{"name", "bad.1"}, {"sha256", "xyz"}}},
-                          {"other", {{"name", "other.1"}, {"sha256", d1}}},
-                          {"odd", "not a record"}}
-                         .dump();
-  std::map<std::string, std::string> expected = {
-      {"a", "a.1"}, {"b", "b.1"}, {"stale", "stale.2"}, {"bad", "bad.1"}, {"odd", "odd.1"}};
-  std::size_t problems = 0;
-  auto sums = MapChecksums::read(
-      text,
-      [&](std::string_view k) -> std::optional<std::string_view> {
-        auto it = expected.find(std::string(k));
-        if (it == expected.end()) return std::nullopt;
-        return std::string_view(it->second);
-      },
-      &problems);
-  EXPECT_EQ(sums.size(), 2u);
-  ASSERT_NE(sums.find("a"), nullptr);
-  EXPECT_EQ(MapChecksums::hex(*sums.find("a")), d1);
-  ASSERT_NE(sums.find("b"), nullptr);
-  EXPECT_EQ(MapChecksums::hex(*sums.find("b")), std::string(63, 'b') + "b");
-  EXPECT_EQ(sums.find("stale"), nullptr);
-  EXPECT_EQ(sums.find("other"), nullptr);
-  EXPECT_EQ(problems, 1u);
-
-  for (const char* notAMap : {"", "[1,2]", "{\"a\": ", "null"}) {
-    std::size_t p = 0;
-    EXPECT_EQ(MapChecksums::read(notAMap, [](std::string_view) { return std::optional<std::string_view>("x"); }, &p).size(), 0u);
+TEST_F(StoredFilesTest, ManySmallWritesAlsoFillTheBoundAndRoomComesBackAtHalf) {
+  auto map = table({{"a", "lib/a.bin", 0}});
+  auto registry = store->object("downloaded");
+  auto writer = std::make_shared<StoredFileWriter>(root, store, registry);
+  loop.setHoldBackgroundWork(true);
+  // One byte each: their count is what fills the bound.
+  const std::size_t fit = std::min(StoredFileWriter::MAX_PENDING_FILES,
+                                   (StoredFileWriter::MAX_PENDING_BYTES + StoredFileWriter::FILE_OVERHEAD) /
+                                       (1 + StoredFileWriter::FILE_OVERHEAD));
+  for (std::size_t i = 0; i < fit; ++i) {
+    EXPECT_FALSE(writer->full()) << i;
+    auto f = std::make_shared<TarFile>("a");
+    f->data = vorn::platform::ByteArray(std::string_view("x"));
+    writer->submit(f, map.find("a"), {});
   }
+  EXPECT_TRUE(writer->full());
+  EXPECT_FALSE(writer->roomAgain());
+  loop.runBackgroundWork();
+  loop.drain();
+  EXPECT_EQ(writer->pending(), 0u);
+  EXPECT_FALSE(writer->full());
+  EXPECT_TRUE(writer->roomAgain());
+  EXPECT_EQ(vorn::test::readFile(root / "lib/a.bin"), "x");
 }
 
 }  // namespace

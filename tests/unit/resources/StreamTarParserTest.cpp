@@ -1,12 +1,13 @@
 #include <gtest/gtest.h>
 #include <pthread.h>
 
+#include <algorithm>
 #include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
-#include "resources/tar/ChunkedByteSource.h"
+#include "platform/values/ChunkQueue.h"
 #include "resources/tar/StreamTarParser.h"
 #include "resources/tar/TarParserEvent.h"
 #include "support/TestSupport.h"
@@ -14,6 +15,7 @@
 
 using namespace vorn::resources;
 using vorn::platform::ByteArray;
+using vorn::platform::ChunkQueue;
 using vorn::platform::Event;
 using vorn::platform::ListenerHandle;
 namespace tar = vorn::test::tar;
@@ -44,7 +46,7 @@ struct Recorder {
 // The parser as a download drives it: created on the empty stream, then one
 // recursiveRead() per arrival.
 struct Feed {
-  std::shared_ptr<ChunkedByteSource> source = std::make_shared<ChunkedByteSource>();
+  std::shared_ptr<ChunkQueue> source = std::make_shared<ChunkQueue>();
   std::unique_ptr<StreamTarParser> parser;
   Recorder seen;
   explicit Feed(bool checkRecursive = false) {
@@ -149,11 +151,11 @@ TEST(StreamTarParser, AnnouncesAnEntryOnceItsPaddingIsIn) {
 
 TEST(StreamTarParser, TakesAnEntrysContentInOneRead) {
   // Counts the reads that fill buffers, the only ones that copy content.
-  struct CountingSource : ChunkedByteSource {
+  struct CountingSource : ChunkQueue {
     std::vector<std::size_t> reads;
     void readBytes(ByteArray& target, std::size_t offset, std::size_t length) override {
       reads.push_back(length);
-      ChunkedByteSource::readBytes(target, offset, length);
+      ChunkQueue::readBytes(target, offset, length);
     }
   };
   auto source = std::make_shared<CountingSource>();
@@ -175,6 +177,59 @@ TEST(StreamTarParser, TakesAnEntrysContentInOneRead) {
   EXPECT_EQ(seen.files[0]->data.bytes(), tar::content(100000, 3));
   EXPECT_EQ(seen.files[0]->data.position(), 0u);
   EXPECT_EQ(seen.files[0].use_count(), 1);  // the receiver holds the only reference
+}
+
+TEST(StreamTarParser, TellsItsSourceHowManyBytesItWaitsFor) {
+  struct Source : ChunkQueue {
+    std::vector<std::size_t> said;
+    void awaiting(std::size_t length) override {
+      if (said.empty() || said.back() != length) said.push_back(length);
+      ChunkQueue::awaiting(length);
+    }
+  };
+  auto source = std::make_shared<Source>();
+  StreamTarParser parser(source);
+  tar::Bytes a;
+  tar::addFile(a, "big", tar::content(100000, 5));
+  tar::addFile(a, "small", tar::content(10, 6));
+  tar::addEnd(a);
+  for (std::size_t at = 0; at < a.size(); at += 3000) {
+    source->append(std::span<const std::uint8_t>(a.data() + at, std::min<std::size_t>(3000, a.size() - at)));
+    parser.recursiveRead();
+  }
+  // A header first, and the whole content however it arrives; each time a
+  // step's own count, and only when the bytes are short of it.
+  ASSERT_FALSE(source->said.empty());
+  EXPECT_EQ(source->said.front(), 512u);
+  EXPECT_NE(std::find(source->said.begin(), source->said.end(), 100000u), source->said.end());
+  const std::vector<std::size_t> steps = {512, 100000, 512 - 100000 % 512, 10, 502};
+  for (auto n : source->said) EXPECT_NE(std::find(steps.begin(), steps.end(), n), steps.end()) << n;
+}
+
+TEST(StreamTarParser, AHeldParserStopsAfterTheEntryAndGoesOnInOrderWhenReleased) {
+  tar::Bytes a;
+  for (int i = 0; i < 5; ++i) tar::addFile(a, "f" + std::to_string(i), tar::content(700, i));
+  tar::addEnd(a);
+  auto source = std::make_shared<ChunkQueue>();
+  StreamTarParser parser(source);
+  std::vector<std::string> seen;
+  auto onFile = parser.listen<TarParserEvent>(TarParserEvent::FILE_PARSED, [&](TarParserEvent& e) {
+    seen.push_back(e.file()->name);
+    if (seen.size() == 2) parser.hold();
+  });
+  auto onEnd = parser.listen(TarParserEvent::ARCHIVE_PARSED, [&](Event&) { seen.push_back("end"); });
+  source->append(std::span<const std::uint8_t>(a.data(), a.size() / 2));
+  parser.recursiveRead();
+  EXPECT_EQ(seen, (std::vector<std::string>{"f0", "f1"}));
+  EXPECT_TRUE(parser.held());
+  source->append(std::span<const std::uint8_t>(a.data() + a.size() / 2, a.size() - a.size() / 2));
+  parser.recursiveRead();
+  parser.read();
+  EXPECT_EQ(seen.size(), 2u) << "no attempt while held";
+  parser.release();
+  EXPECT_EQ(seen, (std::vector<std::string>{"f0", "f1", "f2", "f3", "f4", "end"}));
+  parser.release();  // not held: nothing more
+  EXPECT_EQ(seen.size(), 6u);
 }
 
 TEST(StreamTarParser, RepeatsTheEndForEveryLaterAttempt) {
@@ -248,7 +303,7 @@ TEST(StreamTarParser, AListenerMayDropTheParser) {
     tar::addFile(a, "x", tar::content(5, 1));
     tar::addFile(a, "y", tar::content(5, 2));
     tar::addEnd(a);
-    auto source = std::make_shared<ChunkedByteSource>();
+    auto source = std::make_shared<ChunkQueue>();
     auto parser = std::make_unique<StreamTarParser>(source);
     int heard = 0;
     parser->addEventListener(type, [&](Event&) {

@@ -12,13 +12,13 @@
 #include <vector>
 
 #include "../ToolCommand.h"
-#include "resources/tar/ChunkedByteSource.h"
+#include "platform/values/ChunkQueue.h"
 #include "resources/tar/StreamTarParser.h"
 #include "resources/tar/TarParserEvent.h"
 
 namespace {
 
-using vorn::resources::ChunkedByteSource;
+using vorn::platform::ChunkQueue;
 using vorn::resources::StreamTarParser;
 using vorn::resources::TarParserEvent;
 
@@ -69,7 +69,7 @@ int run(const std::vector<std::string>& argv) {
   std::vector<std::uint8_t> bytes = readWhole(files[0]);
   if (sodium_init() < 0) throw std::runtime_error("libsodium failed to initialise");
 
-  auto source = std::make_shared<ChunkedByteSource>();
+  auto source = std::make_shared<ChunkQueue>();
   // Created before any byte has arrived, as a download creates it.
   StreamTarParser parser(source);
   bool ended = false;

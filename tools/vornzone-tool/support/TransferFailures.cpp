@@ -15,11 +15,10 @@ class TransferFailures::Watch final : public HttpTransferSink {
  public:
   Watch(TransferFailures& owner, std::string url, HttpTransferSink& sink)
       : owner_(owner), url_(std::move(url)), sink_(sink) {}
+  void transferHeaders(int status, std::int64_t contentLength) override { sink_.transferHeaders(status, contentLength); }
+  bool receive(const std::uint8_t* data, std::size_t size) override { return sink_.receive(data, size); }
   void transferOpen(int status, std::int64_t contentLength) override { sink_.transferOpen(status, contentLength); }
-  void transferData(const std::uint8_t* data, std::size_t size) override { sink_.transferData(data, size); }
-  void transferChunk(std::vector<std::uint8_t>&& chunk) override { sink_.transferChunk(std::move(chunk)); }
-  std::vector<std::uint8_t>* bodyBuffer(std::int64_t contentLength) override { return sink_.bodyBuffer(contentLength); }
-  void transferAppended(std::size_t size) override { sink_.transferAppended(size); }
+  void transferData(std::size_t size) override { sink_.transferData(size); }
   void transferComplete() override { sink_.transferComplete(); }
   void transferError(HttpErrorKind kind, const std::string& text, int code) override {
     owner_.last_ = TransferFailures::reason(url_, text, code);
@@ -40,6 +39,9 @@ class TransferFailures::Watched final : public platform::HttpTransfer {
   void start(const platform::URLRequest& request) { transfer_ = owner_.inner_->start(request, *watch_); }
   void cancel() override {
     if (transfer_) transfer_->cancel();
+  }
+  void resume() override {
+    if (transfer_) transfer_->resume();
   }
 
  private:
