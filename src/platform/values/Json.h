@@ -17,17 +17,21 @@ class JsonError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// Throws JsonError("invalid JSON at byte N: ...") for malformed input. Invalid
-// UTF-8 in strings is an error, as are trailing characters after the value.
-Json parseJson(std::string_view text);
+// How deep parseJson lets outside text nest unless told otherwise. Copying,
+// comparing, printing and encoding values recurse, so a value from outside
+// must be bounded before anything touches it; at this depth every parsed
+// value also fits the local store (see LocalStore::maxValueDepth).
+inline constexpr int kMaxJsonDepth = 500;
 
-// The same with a bound on nesting: copying and printing values recurse, so
-// outside files that may be hostile are refused past maxDepth levels with
-// JsonError("nested deeper than N levels").
-Json parseJson(std::string_view text, int maxDepth);
+// Throws JsonError("invalid JSON at byte N: ...") for malformed input and
+// JsonError("nested deeper than N levels") past maxDepth levels (the
+// outermost value is level 0). Invalid UTF-8 in strings is an error, as are
+// trailing characters after the value. The parse itself never recurses, so
+// any depth ends in a value or that error.
+Json parseJson(std::string_view text, int maxDepth = kMaxJsonDepth);
 
-// Returns a discarded value instead of throwing.
-bool tryParseJson(std::string_view text, Json& out, std::string* error = nullptr);
+// Returns false (and the error's text) instead of throwing.
+bool tryParseJson(std::string_view text, Json& out, std::string* error = nullptr, int maxDepth = kMaxJsonDepth);
 
 // Compact text; invalid UTF-8 in strings is replaced rather than thrown on.
 std::string toJsonText(const Json& value, int indent = -1);

@@ -8,6 +8,7 @@
 #include "platform/log/DebugConsole.h"
 #include "platform/loop/Loop.h"
 #include "platform/store/LocalStore.h"
+#include "platform/values/Url.h"
 #include "resources/LevelList.h"
 #include "resources/ResourceConfig.h"
 #include "resources/StaticURLLoader.h"
@@ -37,8 +38,10 @@ std::string LoadAndParseLevelRewriterCommand::url() const {
   // Every level above the signed range is simply a high level.
   const auto level = static_cast<std::int32_t>(
       std::min<std::uint32_t>(level_, static_cast<std::uint32_t>(std::numeric_limits<std::int32_t>::max())));
+  // The version is the server's text: encoded, it can only ever be the
+  // query's one value.
   return StageSupport::serverPath(*context()) + ResourceConfig::levelListFile(level) + "?version=" +
-         context()->version;
+         platform::urlEncodeComponent(context()->version);
 }
 
 void LoadAndParseLevelRewriterCommand::run() {
@@ -79,16 +82,28 @@ void LoadAndParseLevelRewriterCommand::dropLoader() {
 void LoadAndParseLevelRewriterCommand::loadCompleteHandler() {
   auto keep = shared_from_this();
   core::Tracer::add("LoadAndParseLevelRewriterCommand.loadCompleteHandler(event)");
-  const auto decoded = LevelList::decode(loader_->data);
+  std::string why;
+  const auto decoded = LevelList::decode(loader_->data, &why);
   dropLoader();
-  if (!decoded) {
+  auto parseError = [this](const std::string& reason) {
+    core::Tracer::add("LoadAndParseLevelRewriterCommand: the level list is not usable: " + reason);
     commerce::StatManager::createEvent(commerce::StatAction::LEVEL_REWRITER_PARSE_ERROR);
     notifyFail("");
+  };
+  if (!decoded) {
+    parseError(why);
     return;
   }
   const auto store = StageSupport::store();
-  store->set(kUrlKey, url_);
-  store->set(kListKey, *decoded);
+  try {
+    // The list first: a value the store refuses leaves the stored list and
+    // its address as they were.
+    store->set(kListKey, *decoded);
+    store->set(kUrlKey, url_);
+  } catch (const platform::StoreError& e) {
+    parseError(e.what());
+    return;
+  }
   StageSupport::flush("LoadAndParseLevelRewriterCommand");
   if (auto rewriter = URLRewriter::instance) rewriter->neededForLevelHash = LevelList::fromJson(*decoded);
   completeWithContext();

@@ -47,14 +47,15 @@ RegistryCleanup::Result RegistryCleanup::run(platform::StoreObject& registry, pl
   for (std::size_t i = 0; i < records.size(); ++i) {
     const auto& [name, stored] = records[i];
     const ResourceProperty* entry = map.find(name);
-    outdated[i] = !entry || entry->md5Name != stored || !FileSystem::isSafeRelativeName(stored);
+    outdated[i] = !entry || entry->md5Name != stored || !FileSystem::isStoredName(stored);
     if (!outdated[i]) stillNamed.insert(stored);
   }
   for (std::size_t i = 0; i < records.size(); ++i) {
     const auto& [name, stored] = records[i];
-    // A stored name that would leave the root (the registry is data on the
-    // device) is never used as a path: its record just goes.
-    auto file = FileSystem::tryResolveBelow(root, stored);
+    // A stored name that would leave the root or name one of the launcher's
+    // own files (the registry is data on the device) is never used as a
+    // path: its record just goes.
+    auto file = FileSystem::tryResolveStoredName(root, stored);
     if (outdated[i]) {
       if (file && !stillNamed.count(stored) && FileSystem::exists(*file)) {
         try {

@@ -17,7 +17,7 @@ const char* StoredFileWriter::describe(Outcome outcome) {
   switch (outcome) {
     case Outcome::Recorded: return "recorded";
     case Outcome::NotInMap: return "not in the resource map";
-    case Outcome::UnsafeName: return "its stored name may not go below the storage root";
+    case Outcome::UnsafeName: return "its stored name is not a place below the storage root for stored files";
     case Outcome::WrongSize: return "its size is not the map's";
     case Outcome::WrongChecksum: return "its SHA-256 is not the map's";
     case Outcome::WriteFailed: return "it could not be written";
@@ -28,7 +28,7 @@ const char* StoredFileWriter::describe(Outcome outcome) {
 std::optional<StoredFileWriter::Outcome> StoredFileWriter::refuse(const TarFile& file, const ResourceProperty* entry,
                                                                  std::filesystem::path* path) const {
   if (!entry) return Outcome::NotInMap;
-  auto p = platform::FileSystem::tryResolveBelow(root_, entry->md5Name);
+  auto p = platform::FileSystem::tryResolveStoredName(root_, entry->md5Name);
   if (!p) return Outcome::UnsafeName;
   // A size of 0 is what the map reader records for a size it did not get;
   // an empty file never comes as an archive entry anyway.

@@ -144,6 +144,8 @@ int run(const std::vector<std::string>& argv) {
   }
 
   platform::FileSystem::setStorageRoot(storage);
+  // One process at a time on a storage: refused here, before anything runs.
+  platform::LocalStore::lockDirectory();
   // The launcher's cache directory holds an older layout it cleans up; a
   // tool run must not touch the user's own cache.
   platform::FileSystem::setCacheDirectory(cache.empty() ? std::filesystem::path(storage) / ".cache"
