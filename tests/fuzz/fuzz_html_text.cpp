@@ -4,12 +4,14 @@
 #include <cstdint>
 #include <string>
 
+#include "FuzzInput.h"
 #include "platform/text/HtmlText.h"
 #include "platform/display/TextField.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace vorn::platform;
-  std::string html(reinterpret_cast<const char*>(data), size);
+  std::string expanded;
+  std::string html(vorn::fuzz::expandInput(data, size, expanded));
   StyledText st = HtmlText::parse(html, TextFormat::defaults());
   // Runs cover the text without gaps.
   std::size_t at = 0;

@@ -6,12 +6,14 @@
 #include <string>
 #include <string_view>
 
+#include "FuzzInput.h"
 #include "resources/MapChecksums.h"
 
 using vorn::resources::MapChecksums;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  std::string_view text(reinterpret_cast<const char*>(data), size);
+  std::string expanded;
+  std::string_view text = vorn::fuzz::expandInput(data, size, expanded);
   // Every key is wanted with the stored name "n" + its length, so a match
   // needs a name written for exactly that key.
   std::size_t problems = 0;

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -179,6 +180,13 @@ StyledText HtmlText::parse(std::string_view html, const TextFormat& base) {
   StyledText out;
   TextFormat format = base;
   std::vector<std::pair<std::string, TextFormat>> stack;
+  // How many of each tag are open: a closing tag with none open is dropped
+  // without a walk down the stack, and a walk that finds its tag pops all
+  // it passed, so closing tags cost in proportion to the opening ones.
+  std::map<std::string, std::size_t, std::less<>> open;
+  // Where the last text that is not white space ends (for a paragraph's
+  // line break), found once instead of at every closing tag.
+  const std::size_t lastContent = html.find_last_not_of(" \t\r\n");
   std::string pending;
   auto flush = [&] {
     if (pending.empty()) return;
@@ -208,13 +216,15 @@ StyledText HtmlText::parse(std::string_view html, const TextFormat& base) {
       continue;
     }
     if (tag.closing) {
+      auto count = open.find(tag.name);
+      if (count == open.end() || count->second == 0) continue;
       auto it = std::find_if(stack.rbegin(), stack.rend(), [&](const auto& e) { return e.first == tag.name; });
-      if (it == stack.rend()) continue;
       std::size_t keep = stack.size() - 1 - std::size_t(it - stack.rbegin());
       format = stack[keep].second;
+      for (std::size_t k = keep; k < stack.size(); ++k) --open[stack[k].first];
       stack.resize(keep);
       // A paragraph ends its line unless nothing follows.
-      if (tag.name == "p" && html.substr(i).find_first_not_of(" \t\r\n") != std::string_view::npos) lineBreak();
+      if (tag.name == "p" && lastContent != std::string_view::npos && lastContent >= i) lineBreak();
       continue;
     }
     TextFormat next_format = format;
@@ -239,6 +249,7 @@ StyledText HtmlText::parse(std::string_view html, const TextFormat& base) {
       continue;  // unknown tag: content kept, tag dropped
     }
     if (tag.selfClosing) continue;
+    ++open[tag.name];
     stack.emplace_back(tag.name, format);
     format = next_format;
   }
