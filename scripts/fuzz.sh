@@ -10,7 +10,8 @@
 # seeded from tests/fuzz/corpus/TARGET and kept between runs, so a later run
 # goes on from what an earlier one found. A crash leaves its input in
 # artifacts/TARGET/ and the target starts again for the time that is left;
-# the summary counts distinct crashing inputs. Add each one to
+# the summary counts distinct crashing inputs (crash, oom, timeout, leak)
+# and the inputs that took more than 10 s (slow-unit-*). Add each one to
 # tests/fuzz/corpus/TARGET/ once it is fixed.
 #
 # Environment:
@@ -132,17 +133,18 @@ summary=$out/summary.md
   [ "$runs" -gt 0 ] && limit=" (at most $runs executions)"
   echo "$(date -u '+%Y-%m-%d %H:%M UTC'), $seconds s per target$limit, $jobs at a time, commit $(git rev-parse --short HEAD 2>/dev/null || echo '?')"
   echo
-  echo "| target | max_len | seconds | executions | exec/s | crashing inputs | corpus files | corpus bytes |"
-  echo "|---|---:|---:|---:|---:|---:|---:|---:|"
+  echo "| target | max_len | seconds | executions | exec/s | crashing inputs | slow inputs | corpus files | corpus bytes |"
+  echo "|---|---:|---:|---:|---:|---:|---:|---:|---:|"
   total=0
   for t in "${targets[@]}"; do
     read -r n s <"$out/logs/$t.result" || { n=0; s=0; }
     crashes=$(find "$out/artifacts/$t" -type f \( -name 'crash-*' -o -name 'oom-*' -o -name 'timeout-*' -o -name 'leak-*' \) | wc -l)
+    slow=$(find "$out/artifacts/$t" -type f -name 'slow-unit-*' | wc -l)
     files=$(find "$out/corpus/$t" -type f | wc -l)
     bytes=$(du -sb "$out/corpus/$t" | cut -f1)
     rate=$(( s > 0 ? n / s : 0 ))
     total=$((total + n))
-    echo "| $t | $(max_len_for "$t") | $s | $n | $rate | $crashes | $files | $bytes |"
+    echo "| $t | $(max_len_for "$t") | $s | $n | $rate | $crashes | $slow | $files | $bytes |"
   done
   echo
   echo "Executions in all: $total"

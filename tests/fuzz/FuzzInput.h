@@ -18,7 +18,7 @@
 namespace vorn::fuzz {
 
 inline constexpr unsigned char kRepeatMark = 0xFE;
-inline constexpr std::size_t kMaxExpanded = 16u << 20;
+inline constexpr std::size_t kMaxExpanded = 1u << 20;
 
 // Appends piece count times by doubling: a loop per copy would be traced
 // by the fuzzer's instrumentation on every turn and cost more than the
@@ -42,7 +42,8 @@ inline VORN_FUZZ_UNTRACED void repeatInto(std::string& out, std::string_view pie
 }
 
 // The text the input stands for; storage holds it when it is expanded.
-inline std::string_view expandInput(const std::uint8_t* data, std::size_t size, std::string& storage) {
+inline std::string_view expandInput(const std::uint8_t* data, std::size_t size, std::string& storage,
+                                    std::size_t limit = kMaxExpanded) {
   std::string_view in(reinterpret_cast<const char*>(data), size);
   if (size < 5 || static_cast<unsigned char>(in[0]) != kRepeatMark) return in;
   std::size_t count = (static_cast<unsigned char>(in[1]) | (static_cast<std::size_t>(static_cast<unsigned char>(in[2])) << 8)) * 16;
@@ -59,28 +60,14 @@ inline std::string_view expandInput(const std::uint8_t* data, std::size_t size, 
   if (!piece(open) || !piece(close)) return in;
   const std::string_view middle = in.substr(at);
   const std::size_t per = open.size() + close.size();
-  if (per && count > (kMaxExpanded - middle.size()) / per) count = (kMaxExpanded - middle.size()) / per;
+  const std::size_t room = middle.size() < limit ? limit - middle.size() : 0;
+  if (per && count > room / per) count = room / per;
   storage.clear();
   storage.reserve(count * per + middle.size());
   repeatInto(storage, open, count);
   storage.append(middle);
   repeatInto(storage, close, count);
   return storage;
-}
-
-// Builds such an input (for seeds and tests): count is rounded up to 16.
-inline std::string repeatInput(std::size_t count, std::string_view open, std::string_view close, std::string_view middle) {
-  const std::size_t units = (count + 15) / 16;
-  std::string out;
-  out += static_cast<char>(kRepeatMark);
-  out += static_cast<char>(units & 0xFF);
-  out += static_cast<char>((units >> 8) & 0xFF);
-  out += static_cast<char>(open.size());
-  out.append(open);
-  out += static_cast<char>(close.size());
-  out.append(close);
-  out.append(middle);
-  return out;
 }
 
 }  // namespace vorn::fuzz

@@ -58,7 +58,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                                          versionPart.size(), versionStorage);
   const std::string shard(nextPart(rest));
 
-  platform::testing::ManualLoop loop;
+  // Kept from run to run: a loop and a transport cost more to make than a
+  // small file costs to read.
+  static platform::testing::ManualLoop loop;
+  static platform::testing::ScriptedHttpTransport http;
   auto context = std::make_shared<core::PreloadContext>();
   try {
     context->parseXML(*platform::parseXml(configText));
@@ -72,7 +75,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (after && !plainOrigin(*after)) std::abort();
   if (auto sp = context->serverPath(); sp && (!after || !sp->starts_with(*after))) std::abort();
 
-  platform::testing::ScriptedHttpTransport http;
   http.setFallback(platform::testing::ScriptedHttpTransport::Answer::ok(std::string(versionText)));
   auto cmd = std::make_shared<startup::LoadVersionCommand>(context);
   cmd->execute();

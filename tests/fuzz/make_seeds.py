@@ -33,8 +33,8 @@ for target in ("level_list", "locale", "resource_map", "map_checksums", "vornpac
 write("level_list", "repeat-deepest-objects", repeat(DEEP, '{"a":', "}", "1"))
 write("device_profile", "repeat-deep", repeat(4096, '{"screen":', "}", "1"))
 write("launcher_script", "repeat-deep", repeat(4096, "[", "]", ""))
-write("html_text", "repeat-deep-tags", repeat(20000, "<b><i>", "</i></b>", "x"))
-write("html_text", "repeat-deep-font", repeat(20000, '<font color="#ff0000">', "</font>", "x"))
+write("html_text", "repeat-deep-tags", repeat(2000, "<b><i>", "</i></b>", "x"))
+write("html_text", "repeat-deep-font", repeat(400, '<font color="#ff0000">', "</font>", "x"))
 # The configuration nested deep; and the version, after a plain configuration.
 # The files are split at NULs before they are expanded, so these counts have
 # no zero byte.

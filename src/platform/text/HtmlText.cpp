@@ -32,30 +32,38 @@ struct Tag {
   }
 };
 
-// Reads a tag starting at s[i] == '<'; returns the index after '>' or npos
-// when there is no complete tag.
-std::size_t readTag(std::string_view s, std::size_t i, Tag& tag) {
-  std::size_t end = s.find('>', i + 1);
-  if (end == std::string_view::npos) return end;
-  std::string_view body = s.substr(i + 1, end - i - 1);
-  // A quoted '>' inside an attribute value: find the real end.
-  {
-    char quote = 0;
-    std::size_t k = i + 1;
-    for (; k < s.size(); ++k) {
-      char c = s[k];
-      if (quote) {
-        if (c == quote) quote = 0;
-      } else if (c == '"' || c == '\'') {
-        quote = c;
-      } else if (c == '>') {
-        break;
-      }
-    }
-    if (k >= s.size()) return std::string_view::npos;
-    end = k;
-    body = s.substr(i + 1, end - i - 1);
+// For every position k of s, where a tag body starting at k ends: the first
+// '>' reached from k outside quotes (a quote runs to the next one of its
+// kind), or npos; one entry more for the end of s. Made in one pass from the
+// end, so that looking for the ends of all the tags of a text costs time in
+// proportion to its length, however many '<' start no tag.
+std::vector<std::size_t> tagEnds(std::string_view s) {
+  constexpr std::size_t npos = std::string_view::npos;
+  std::vector<std::size_t> end(s.size() + 1, npos);
+  std::size_t nextDouble = npos, nextSingle = npos;  // the next quote of each kind after k
+  for (std::size_t k = s.size(); k-- > 0;) {
+    const char c = s[k];
+    if (c == '>')
+      end[k] = k;
+    else if (c == '"')
+      end[k] = nextDouble == npos ? npos : end[nextDouble + 1];
+    else if (c == '\'')
+      end[k] = nextSingle == npos ? npos : end[nextSingle + 1];
+    else
+      end[k] = end[k + 1];
+    if (c == '"') nextDouble = k;
+    if (c == '\'') nextSingle = k;
   }
+  return end;
+}
+
+// Reads a tag starting at s[i] == '<'; returns the index after '>' or npos
+// when there is no complete tag. ends: tagEnds(s).
+std::size_t readTag(std::string_view s, std::size_t i, Tag& tag, const std::vector<std::size_t>& ends) {
+  // A quoted '>' inside an attribute value is no end.
+  const std::size_t end = ends[i + 1];
+  if (end == std::string_view::npos) return end;
+  const std::string_view body = s.substr(i + 1, end - i - 1);
   std::size_t p = 0;
   auto skipSpace = [&] {
     while (p < body.size() && std::isspace(static_cast<unsigned char>(body[p]))) ++p;
@@ -117,8 +125,9 @@ std::string decodeEntities(std::string_view s) {
       out.push_back(s[i]);
       continue;
     }
-    std::size_t semi = s.find(';', i + 1);
-    if (semi == std::string_view::npos || semi - i > 10) {
+    // Entities are short: a ';' further on ends no entity of this '&'.
+    std::size_t semi = s.substr(0, std::min(s.size(), i + 11)).find(';', i + 1);
+    if (semi == std::string_view::npos) {
       out.push_back('&');
       continue;
     }
@@ -187,6 +196,7 @@ StyledText HtmlText::parse(std::string_view html, const TextFormat& base) {
   // Where the last text that is not white space ends (for a paragraph's
   // line break), found once instead of at every closing tag.
   const std::size_t lastContent = html.find_last_not_of(" \t\r\n");
+  std::vector<std::size_t> ends;  // made when the first tag comes
   std::string pending;
   auto flush = [&] {
     if (pending.empty()) return;
@@ -204,7 +214,8 @@ StyledText HtmlText::parse(std::string_view html, const TextFormat& base) {
       continue;
     }
     Tag tag;
-    std::size_t next = readTag(html, i, tag);
+    if (ends.empty()) ends = tagEnds(html);
+    std::size_t next = readTag(html, i, tag, ends);
     if (next == std::string_view::npos) {
       pending.push_back(html[i++]);
       continue;

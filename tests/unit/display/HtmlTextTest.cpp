@@ -84,6 +84,14 @@ TEST(HtmlText, ManyTagsCostInProportionToTheirNumber) {
   const StyledText paragraphs = HtmlText::parse(repeat("<p>z</p>", n) + "  ", TextFormat::defaults());
   // A line per paragraph, none after the last (the two spaces are text).
   EXPECT_EQ(codePointsToUtf8(paragraphs.text), repeat("z\n", n - 1) + "z  ");
+  // Every '<' that starts no tag looked for its end through the rest of the
+  // text, and every '&' for its ';'.
+  const std::string noTags = repeat("<\"", n) + ">";
+  EXPECT_EQ(codePointsToUtf8(HtmlText::parse(noTags, TextFormat::defaults()).text), noTags);
+  const std::string noEntities = repeat("&", n) + ";";
+  EXPECT_EQ(codePointsToUtf8(HtmlText::parse(noEntities, TextFormat::defaults()).text), noEntities);
+  EXPECT_EQ(describe(HtmlText::parse("<font color=\"#ff0000\" face='a>b'>x</font>&amp;&lt;", TextFormat::defaults())),
+            (std::vector<std::string>{"x|face(a>b)color(FF0000)", "&<|"}));
   // Closing a tag far down the stack closes everything above it, once.
   const StyledText deep =
       HtmlText::parse("<u>" + repeat("<i>", n) + "a</u>" + repeat("</i>", n) + "b", TextFormat::defaults());
