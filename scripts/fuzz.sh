@@ -4,6 +4,9 @@
 #
 #   scripts/fuzz.sh [SECONDS] [JOBS] [TARGET...]     (defaults: 600 s, 4 jobs, all)
 #
+# Runs into the same working folder add up: the summary lists every target
+# run there, with the executions and seconds of all its runs together
+# (SECONDS 0 runs nothing and only writes the summary).
 # Each target runs with the options of tests/fuzz/options/TARGET.options
 # (max_len and any other libFuzzer flag, one "name = value" a line) on a
 # working corpus in $VORN_FUZZ_OUT/corpus/TARGET (default build/fuzz/run),
@@ -15,7 +18,8 @@
 # tests/fuzz/corpus/TARGET/ once it is fixed.
 #
 # Environment:
-#   VORN_FUZZ_RUNS=N      also stop a target after N executions in all
+#   VORN_FUZZ_RUNS=N      also stop a target once it has N executions in all,
+#                         counting its earlier runs into the same folder
 #   VORN_FUZZ_OUT=DIR     working folder (corpora, artifacts, logs, summary)
 #   VORN_FUZZ_NO_BUILD=1  use the fuzz build as it is
 #   VORN_FUZZ_RSS_MB=N    memory limit per target process (default 2560)
@@ -44,12 +48,13 @@ else
   done
 fi
 
-if [ "${VORN_FUZZ_NO_BUILD:-}" != "1" ]; then
+if [ "${VORN_FUZZ_NO_BUILD:-}" != "1" ] && [ "$seconds" -gt 0 ]; then
   cmake --preset fuzz >/dev/null
   cmake --build --preset fuzz -j "$jobs" --target "${targets[@]/#/fuzz_}"
 fi
 
 mkdir -p "$out/corpus" "$out/artifacts" "$out/logs"
+targets_to_run=("${targets[@]}")
 
 # The extra corpora ctest replays with a target's seeds.
 extra_for() {
@@ -82,6 +87,10 @@ fuzz_one() {
   : >"$log"
   start=$(date +%s)
   part=0
+  local before=0 rn rs
+  if [ -f "$out/logs/$t.result" ]; then
+    while read -r rn rs; do before=$((before + rn)); done <"$out/logs/$t.result"
+  fi
   while :; do
     now=$(date +%s)
     left=$((seconds - (now - start)))
@@ -89,8 +98,8 @@ fuzz_one() {
     local args=(-max_total_time="$left" -max_len="$len" -rss_limit_mb="$rss" -artifact_prefix="$art"
                 -print_final_stats=1 -close_fd_mask=1 $(options_for "$t"))
     if [ "$runs" -gt 0 ]; then
-      [ "$done_runs" -lt "$runs" ] || break
-      args+=(-runs=$((runs - done_runs)))
+      [ $((before + done_runs)) -lt "$runs" ] || break
+      args+=(-runs=$((runs - before - done_runs)))
     fi
     part=$((part + 1))
     echo "=== part $part: ${args[*]}" >>"$log"
@@ -110,11 +119,12 @@ fuzz_one() {
     # A part that ended without a crash ended because its time or runs did.
     [ "$crashed" = 1 ] || break
   done
-  echo "$done_runs $(( $(date +%s) - start ))" >"$out/logs/$t.result"
+  echo "$done_runs $(( $(date +%s) - start ))" >>"$out/logs/$t.result"
 }
 
 running=0
-for t in "${targets[@]}"; do
+[ "$seconds" -gt 0 ] || targets_to_run=()
+for t in "${targets_to_run[@]}"; do
   if [ ! -x "$bin/fuzz_$t" ]; then echo "fuzz.sh: no target $bin/fuzz_$t" >&2; exit 1; fi
   fuzz_one "$t" &
   running=$((running + 1))
@@ -125,19 +135,32 @@ for t in "${targets[@]}"; do
 done
 wait
 
+# Every target this folder has results of, run now or before.
+targets=()
+for r in "$out"/logs/*.result; do
+  [ -e "$r" ] || continue
+  t=${r##*/}
+  targets+=("${t%.result}")
+done
+
 summary=$out/summary.md
 {
   echo "# Fuzzing summary"
   echo
   limit=""
   [ "$runs" -gt 0 ] && limit=" (at most $runs executions)"
-  echo "$(date -u '+%Y-%m-%d %H:%M UTC'), $seconds s per target$limit, $jobs at a time, commit $(git rev-parse --short HEAD 2>/dev/null || echo '?')"
+  echo "$(date -u '+%Y-%m-%d %H:%M UTC'), last run $seconds s per target$limit, $jobs at a time, commit $(git rev-parse --short HEAD 2>/dev/null || echo '?')"
   echo
   echo "| target | max_len | seconds | executions | exec/s | crashing inputs | slow inputs | corpus files | corpus bytes |"
   echo "|---|---:|---:|---:|---:|---:|---:|---:|---:|"
   total=0
   for t in "${targets[@]}"; do
-    read -r n s <"$out/logs/$t.result" || { n=0; s=0; }
+    n=0
+    s=0
+    while read -r rn rs; do
+      n=$((n + rn))
+      s=$((s + rs))
+    done <"$out/logs/$t.result"
     crashes=$(find "$out/artifacts/$t" -type f \( -name 'crash-*' -o -name 'oom-*' -o -name 'timeout-*' -o -name 'leak-*' \) | wc -l)
     slow=$(find "$out/artifacts/$t" -type f -name 'slow-unit-*' | wc -l)
     files=$(find "$out/corpus/$t" -type f | wc -l)

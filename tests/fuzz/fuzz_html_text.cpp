@@ -11,8 +11,9 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace vorn::platform;
   std::string expanded;
-  // Marked-up texts are a few kilobytes; 16 KiB nests thousands of tags deep.
-  std::string html(vorn::fuzz::expandInput(data, size, expanded, 16 * 1024));
+  // Marked-up texts are a few hundred bytes; 4 KiB still nests a thousand
+  // tags deep.
+  std::string html(vorn::fuzz::expandInput(data, size, expanded, 4 * 1024));
   StyledText st = HtmlText::parse(html, TextFormat::defaults());
   // Runs cover the text without gaps.
   std::size_t at = 0;

@@ -84,7 +84,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   require(completed != failed);
 
-  const auto decoded = resources::LevelList::decode(text);
+  // What the stage decodes is the loader's text, which has one byte-order
+  // mark taken off, as the runtime's text loader does.
+  std::string_view loaded = text;
+  if (loaded.substr(0, 3) == "\xEF\xBB\xBF") loaded.remove_prefix(3);
+  const auto decoded = resources::LevelList::decode(loaded);
   require(completed == decoded.has_value());
   if (!completed) return 0;
   const nlohmann::json kept = store->get("neededForLevelHash");

@@ -57,11 +57,29 @@ std::vector<std::size_t> tagEnds(std::string_view s) {
   return end;
 }
 
+// Where the tag body starting at k ends: without quotes in the text it is
+// the next '>', and the table of tagEnds is made only for a text with them.
+class TagEnds {
+ public:
+  explicit TagEnds(std::string_view s)
+      : s_(s), quoted_(s.find('"') != std::string_view::npos || s.find('\'') != std::string_view::npos) {}
+  std::size_t at(std::size_t k) {
+    if (!quoted_) return s_.find('>', k);
+    if (table_.empty()) table_ = tagEnds(s_);
+    return table_[k];
+  }
+
+ private:
+  std::string_view s_;
+  bool quoted_;
+  std::vector<std::size_t> table_;
+};
+
 // Reads a tag starting at s[i] == '<'; returns the index after '>' or npos
-// when there is no complete tag. ends: tagEnds(s).
-std::size_t readTag(std::string_view s, std::size_t i, Tag& tag, const std::vector<std::size_t>& ends) {
+// when there is no complete tag.
+std::size_t readTag(std::string_view s, std::size_t i, Tag& tag, TagEnds& ends) {
   // A quoted '>' inside an attribute value is no end.
-  const std::size_t end = ends[i + 1];
+  const std::size_t end = ends.at(i + 1);
   if (end == std::string_view::npos) return end;
   const std::string_view body = s.substr(i + 1, end - i - 1);
   std::size_t p = 0;
@@ -196,7 +214,7 @@ StyledText HtmlText::parse(std::string_view html, const TextFormat& base) {
   // Where the last text that is not white space ends (for a paragraph's
   // line break), found once instead of at every closing tag.
   const std::size_t lastContent = html.find_last_not_of(" \t\r\n");
-  std::vector<std::size_t> ends;  // made when the first tag comes
+  TagEnds ends(html);
   std::string pending;
   auto flush = [&] {
     if (pending.empty()) return;
@@ -210,11 +228,13 @@ StyledText HtmlText::parse(std::string_view html, const TextFormat& base) {
   std::size_t i = 0;
   while (i < html.size()) {
     if (html[i] != '<') {
-      pending.push_back(html[i++]);
+      // Text up to the next tag in one piece.
+      const std::size_t lt = std::min(html.find('<', i), html.size());
+      pending.append(html.substr(i, lt - i));
+      i = lt;
       continue;
     }
     Tag tag;
-    if (ends.empty()) ends = tagEnds(html);
     std::size_t next = readTag(html, i, tag, ends);
     if (next == std::string_view::npos) {
       pending.push_back(html[i++]);
