@@ -27,3 +27,10 @@ endif()
 if(VORN_BUILD_BENCH)
   find_package(benchmark REQUIRED)
 endif()
+
+# The desktop web view's helper (apps/webview-helper) and the dev server's
+# character database.
+pkg_check_modules(WEBKITGTK REQUIRED IMPORTED_TARGET webkit2gtk-4.1 gtk+-3.0)
+pkg_check_modules(SQLITE REQUIRED IMPORTED_TARGET sqlite3)
+# Tests press keys in the web view helper's window through XTEST.
+pkg_check_modules(XTEST REQUIRED IMPORTED_TARGET x11 xtst)

@@ -3,12 +3,14 @@
 # vornzone-devserver on 127.0.0.1 (dripped at a phone-like rate so the update
 # can be watched), and the launcher against it in test mode (no sign-in):
 # splash, configuration and version, resource map and strings, the update of a
-# new player's files under the loading screen.
+# new player's files under the loading screen, then the demo game module,
+# signed with the build's demo key, checked and started: the player's camp.
 #
 #   scripts/run-demo.sh [BUILD_DIR]      (default build/release)
 #
-# With a display it opens the launcher's window (close it to end); without one,
-# or with VORN_DEMO_HEADLESS=1, it runs headless and writes screenshots.
+# With a display it opens the launcher's window (close it, or press the game's
+# exit button, to end); without one, or with VORN_DEMO_HEADLESS=1, it runs
+# headless, screenshots the game's first frame and ends by itself.
 # VORN_DEMO_RATE sets the server's bytes per second (default 8000000).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -16,6 +18,9 @@ BUILD="${1:-build/release}"
 BIN="$BUILD/bin"
 for exe in vornzone vornzone-devserver vornpack; do
   [ -x "$BIN/$exe" ] || { echo "run-demo: $BIN/$exe is not built (run scripts/demo.sh)" >&2; exit 1; }
+done
+for f in lib/VornMobileClasses.swf keys/demo-module.key; do
+  [ -f "$BUILD/$f" ] || { echo "run-demo: $BUILD/$f is not built (run scripts/demo.sh)" >&2; exit 1; }
 done
 
 WORK="${VORN_DEMO_DIR:-$(mktemp -d /tmp/vornzone-demo.XXXXXX)}"
@@ -27,7 +32,11 @@ trap cleanup EXIT
 echo "demo: content in $WORK"
 rm -rf "$WORK/assets" "$WORK/content" "$WORK/storage" "$WORK/cache" "$WORK/shots"
 python3 examples/demo-content/make_assets.py "$WORK/assets" >/dev/null
-"$BIN/vornpack" --assets "$WORK/assets" --out "$WORK/content" --version demo-1 >/dev/null
+# The game module, signed with the build's demo key (its public half is in the
+# packaged settings.json).
+cp "$BUILD/lib/VornMobileClasses.swf" "$WORK/assets/VornMobileClasses.swf"
+"$BIN/vornpack" --assets "$WORK/assets" --out "$WORK/content" --version demo-1 \
+  --sign-key "$BUILD/keys/demo-module.key" >/dev/null
 
 "$BIN/vornzone-devserver" --content "$WORK/content" --port 0 --request-log "$WORK/requests.jsonl" \
   --fault "drip:${VORN_DEMO_RATE:-8000000}" > "$WORK/server.out" 2>&1 &
@@ -56,8 +65,9 @@ else
 [{"waitFor": "VornMobileApp.preloadResources()", "timeout": 30000},
  {"sleep": 2500}, {"screenshot": "update"},
  {"waitFor": "VornMobileApp.preloadGUI(event)", "timeout": 120000},
- {"sleep": 500}, {"screenshot": "after-update"},
- {"exit": 0}]
+ {"waitFor": "DemoGame: the camp screen is ready", "timeout": 30000},
+ {"sleep": 500}, {"screenshot": "game"},
+ {"tapOn": "exit", "timeout": 5000}]
 JSON
   echo "demo: running headless"
   "$BIN/vornzone" --headless "${ARGS[@]}" --script "$WORK/script.json" --timeout 180

@@ -8,9 +8,9 @@ PACKAGES=(
   libuv1-dev libcurl4-openssl-dev nlohmann-json3-dev libpugixml-dev
   zlib1g-dev libdeflate-dev libsimdjson-dev libsodium-dev
   libcairo2-dev libfreetype-dev libpng-dev libjpeg-dev libsdl2-dev
-  libcpp-httplib-dev libssl-dev
+  libcpp-httplib-dev libssl-dev libsqlite3-dev libwebkit2gtk-4.1-dev libx11-dev libxtst-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  fonts-open-sans xvfb xauth curl tar libarchive-tools python3 python3-pil python3-numpy
+  fonts-open-sans xvfb xauth x11-utils curl tar libarchive-tools python3 python3-pil python3-numpy openssl
 )
 
 missing=()

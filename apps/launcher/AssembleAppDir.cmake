@@ -1,6 +1,8 @@
-# cmake -DSRC=assets -DDST=build/x/app [-DFONT_MODULE=file] -P AssembleAppDir.cmake
+# cmake -DSRC=assets -DDST=build/x/app [-DFONT_MODULE=file] [-DMODULE_PUBLIC_KEY_FILE=file]
+#       -P AssembleAppDir.cmake
 # Copies what the application package holds (not the drawing tools or the
-# notes about them); files that did not change are left alone.
+# notes about them); files that did not change are left alone. With a key
+# file, settings.json gets its modulePublicKey from it.
 file(MAKE_DIRECTORY ${DST})
 file(GLOB _entries RELATIVE ${SRC} ${SRC}/*)
 foreach(_e IN LISTS _entries)
@@ -13,9 +15,31 @@ foreach(_e IN LISTS _entries)
     set(_files ${_e})
   endif()
   foreach(_f IN LISTS _files)
+    if(_f STREQUAL "settings.json" AND MODULE_PUBLIC_KEY_FILE)
+      continue()
+    endif()
     execute_process(COMMAND ${CMAKE_COMMAND} -E copy_if_different ${SRC}/${_f} ${DST}/${_f})
   endforeach()
 endforeach()
 if(FONT_MODULE AND EXISTS ${FONT_MODULE})
   execute_process(COMMAND ${CMAKE_COMMAND} -E copy_if_different ${FONT_MODULE} ${DST}/opensans.swf)
+endif()
+if(MODULE_PUBLIC_KEY_FILE)
+  if(NOT EXISTS ${MODULE_PUBLIC_KEY_FILE})
+    message(FATAL_ERROR "no module public key at ${MODULE_PUBLIC_KEY_FILE} (vornzone-tool keygen --out PREFIX writes PREFIX.pub)")
+  endif()
+  file(READ ${MODULE_PUBLIC_KEY_FILE} _key)
+  string(STRIP "${_key}" _key)
+  if(NOT _key MATCHES "^[0-9a-f]+$" OR NOT _key MATCHES "^................................................................$")
+    message(FATAL_ERROR "${MODULE_PUBLIC_KEY_FILE} does not hold 64 lower-case hex digits")
+  endif()
+  file(READ ${SRC}/settings.json _settings)
+  string(JSON _settings SET "${_settings}" modulePublicKey "\"${_key}\"")
+  set(_old "")
+  if(EXISTS ${DST}/settings.json)
+    file(READ ${DST}/settings.json _old)
+  endif()
+  if(NOT _old STREQUAL "${_settings}\n")
+    file(WRITE ${DST}/settings.json "${_settings}\n")
+  endif()
 endif()

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Draws the launcher's packaged pictures: the splash, the nine loading-screen
-backgrounds, the maintenance picture and the game logo.
+backgrounds, the maintenance picture, the game logo and the tick box.
 
 Everything is procedural (gradients, value noise, silhouettes drawn as
 polygons, additive light) and seeded, so a run always gives the same files.
@@ -34,6 +34,7 @@ W, H = 1224, 500          # loading-screen background, design units
 SPLASH_W, SPLASH_H = 1400, 800
 ERROR_W, ERROR_H = 1024, 580
 LOGO_W, LOGO_H = 1224, 168
+CHECK_SIZE = 30           # tick box: 15 design units, drawn at twice the size
 SS = 3                    # supersampling of silhouette masks
 JPEG_QUALITY = 88
 MAX_JPEG_BYTES = 400 * 1024
@@ -1191,6 +1192,71 @@ def logo_image():
     # the glow must die out before the strip ends, or its edge shows as a box
     yy = np.arange(LOGO_H, dtype=np.float32)[:, None, None]
     out *= smoothstep(0, 14, yy) * smoothstep(0, 14, LOGO_H - 1 - yy)
+    return premul_to_image(out)
+
+
+# --------------------------------------------------------------------------
+# the tick box
+# --------------------------------------------------------------------------
+
+def _rounded_box_sdf(size, inset, radius):
+    """Signed distance (pixels, negative inside) to a rounded square inset from the canvas edge."""
+    c = (size - 1) / 2.0
+    yy, xx = np.mgrid[0:size, 0:size].astype(np.float32)
+    half = size / 2.0 - inset - radius
+    qx = np.abs(xx - c) - half
+    qy = np.abs(yy - c) - half
+    outside = np.hypot(np.maximum(qx, 0), np.maximum(qy, 0))
+    inside = np.minimum(np.maximum(qx, qy), 0)
+    return outside + inside - radius
+
+
+def _polyline_distance(size, points):
+    yy, xx = np.mgrid[0:size, 0:size].astype(np.float32)
+    d = np.full((size, size), 1e9, np.float32)
+    for (ax, ay), (bx, by) in zip(points, points[1:]):
+        px, py = xx - ax, yy - ay
+        vx, vy = bx - ax, by - ay
+        t = np.clip((px * vx + py * vy) / (vx * vx + vy * vy), 0, 1)
+        d = np.minimum(d, np.hypot(px - t * vx, py - t * vy))
+    return d
+
+
+def _coverage(d):
+    """Anti-aliased coverage of the region d < 0."""
+    return np.clip(0.5 - d, 0, 1)
+
+
+def check_box_image(ticked):
+    """check_on.png / check_off.png: the tick box at twice its 15-unit design size. A white
+    rim with a light bevel around a dark sunken well (empty) or a warm orange pad with a
+    white tick (ticked), on a faint dark halo so it also reads on light backgrounds."""
+    n = CHECK_SIZE
+    out = np.zeros((n, n, 4), np.float32)
+    yy = np.mgrid[0:n, 0:n][0].astype(np.float32) / (n - 1)
+    shade = yy[..., None]
+    box = _rounded_box_sdf(n, 1.5, 5.0)
+    # halo just outside the rim
+    _over(out, col("000000"), _coverage(box - 1.2) * (1 - _coverage(box)) * 0.45)
+    well = box + 2.3
+    if ticked:
+        fill = mix(col("ffb845"), col("d2581a"), shade)
+        _over(out, fill, _coverage(well))
+        # gloss over the upper half of the pad
+        gloss = smoothstep(0.62, 0.18, yy) * 0.22
+        _over(out, col("ffffff"), _coverage(well + 1.0) * gloss)
+        tick = [(8.0, 15.2), (12.9, 20.2), (22.2, 9.6)]
+        shadow = _polyline_distance(n, [(x, y + 1.3) for x, y in tick]) - 2.2
+        _over(out, col("5a1e04"), _coverage(shadow) * _coverage(well) * 0.55)
+        _over(out, col("ffffff"), _coverage(_polyline_distance(n, tick) - 2.1))
+    else:
+        fill = mix(col("0c0c0c"), col("262626"), shade)
+        _over(out, fill, _coverage(well) * 0.92)
+        # inner shadow under the top of the rim: the well looks pressed in
+        depth = smoothstep(0.45, 0.1, yy) * 0.5
+        _over(out, col("000000"), _coverage(well) * (1 - _coverage(well + 2.5)) * depth)
+    rim = mix(col("ffffff"), col("cfd3d6"), shade)
+    _over(out, rim, _coverage(box) * (1 - _coverage(well)))
     return premul_to_image(out)
 
 
@@ -2436,6 +2502,8 @@ EXPECTED = {
     "error.jpg": ((ERROR_W, ERROR_H), "RGB"),
 }
 EXPECTED.update({"preloader_%d.jpg" % i: ((W, H), "RGB") for i in range(1, 10)})
+EXPECTED.update({"check_on.png": ((CHECK_SIZE, CHECK_SIZE), "RGBA"),
+                 "check_off.png": ((CHECK_SIZE, CHECK_SIZE), "RGBA")})
 
 
 def draw_one(job):
@@ -2444,6 +2512,9 @@ def draw_one(job):
     if name == "logo":
         path = os.path.join(out_dir, "logo.png")
         logo_image().save(path, optimize=True)
+    elif name in ("check_on", "check_off"):
+        path = os.path.join(out_dir, name + ".png")
+        check_box_image(name == "check_on").save(path, optimize=True)
     else:
         index = [n for n, _ in SCENES].index(name)
         fn = SCENES[index][1]
@@ -2463,6 +2534,10 @@ def check(paths):
         with Image.open(path) as im:
             if im.size != size or im.mode != mode:
                 bad.append("%s: %s %s, expected %s %s" % (fname, im.size, im.mode, size, mode))
+            if fname.startswith("check_"):
+                a = np.asarray(im)[..., 3]
+                if a[0, 0] != 0 or a[-1, -1] != 0 or a[CHECK_SIZE // 2, 2] < 250:
+                    bad.append("%s: corners not transparent or rim not opaque" % fname)
             if fname == "logo.png":
                 a = np.asarray(im)[..., 3]
                 if a[0, 0] != 0 or a[-1, -1] != 0 or a.max() < 250:
@@ -2475,11 +2550,11 @@ def check(paths):
 def main():
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     ap.add_argument("--out", default=os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "pictures"))
-    ap.add_argument("--only", nargs="*", help="names to draw, e.g. logo preloader_3 splash error (default: all)")
+    ap.add_argument("--only", nargs="*", help="names to draw, e.g. logo check_on preloader_3 splash error (default: all)")
     ap.add_argument("--preview", help="also write loading-screen previews (PNG) of the backgrounds into this folder")
     ap.add_argument("--jobs", type=int, default=min(8, os.cpu_count() or 1))
     args = ap.parse_args()
-    names = ["logo"] + [n for n, _ in SCENES]
+    names = ["logo", "check_on", "check_off"] + [n for n, _ in SCENES]
     if args.only:
         unknown = [n for n in args.only if n not in names]
         if unknown:

@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
 """Writes the demo's asset tree: the files a new player's first update brings
-down (interface bundles, sounds, icons, avatars, camp buildings, medals),
-under the logical names the launcher's resource lists select, with a size
-spread like the real game's. The bytes are stand-ins except for the icons,
-which are small real PNG pictures cut from the launcher's own art.
+down (interface bundles, sounds, icons, avatars, camp buildings, medals, the
+demo game's pictures), under the logical names the launcher's resource lists
+select, with a size spread like the real game's. The bytes are stand-ins
+except for the icons, which are small real PNG pictures, and the demo game's
+art, copied from examples/demo-game/art (drawn by its draw_art.py). The game
+module itself is built, not written here: scripts/run-demo.sh adds it.
 
     make_assets.py OUT_DIR [--scale S]
 
@@ -30,6 +32,7 @@ BUNDLES = [
 ]
 SOUNDS = ["lib/sounds/guisfx.swf", "lib/sounds/battlesfx.swf", "lib/sounds/battle_START.mp3",
           "lib/sounds/battle_WIN.mp3"]
+GAME_ART = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "demo-game", "art")
 ICONS = ["info_icon_25_20", "moder_icon_25_20", "info_icon_small", "moder_icon_small", "energy", "level_icon",
          "nickname_separator", "mcamp0", "mcamp1", "mcamp2", "mcamp3", "factory", "lab", "prison", "barracks",
          "hangar", "bar", "watchtower", "camp_icon_bank"]
@@ -87,6 +90,13 @@ def main():
     files["lib/graphics/icons/usables/icon_crate.png"] = png(40, 40, rng)
     files["lib/graphics/icons/weapons/smg1_1_long.png"] = png(96, 32, rng)
     files["lib/graphics/gfx/creature/selectors.arp"] = blob(int(600_000 * args.scale), rng)
+    # The demo game's pictures, under the logical names it asks for.
+    for root, _, names in os.walk(GAME_ART):
+        for n in sorted(names):
+            if n.endswith((".png", ".jpg")):
+                path = os.path.join(root, n)
+                with open(path, "rb") as f:
+                    files[os.path.relpath(path, GAME_ART).replace(os.sep, "/")] = f.read()
     # The server's string file, merged over the built-in strings.
     files["locale.js"] = json.dumps({
         "download_progressbar_text_0": "Проверяем обновления сервера",

@@ -1,9 +1,11 @@
 #include "app/VornMobileApp.h"
 
 #include <algorithm>
+#include <optional>
 #include <stdexcept>
 
 #include "bridges/orvs/ORVSInitiator.h"
+#include "bridges/orvs/ORVSUsers.h"
 #include "commerce/stats/StatAction.h"
 #include "commerce/stats/StatManager.h"
 #include "locale/l10n.h"
@@ -16,6 +18,7 @@
 #include "platform/store/LocalStore.h"
 #include "platform/values/NumberFormat.h"
 #include "core/LevelValue.h"
+#include "resources/URLRewriter.h"
 #include "startup/LoadAndParseConfigCommand.h"
 #include "gamemodule/LoadSWFCommand.h"
 #include "startup/LoadVersionCommand.h"
@@ -388,7 +391,9 @@ void VornMobileApp::startGame() {
   _gameListeners.listen(*game, W::STOP_BACKGROUND_LOADING, [this](Event&) { stopBackgroundLoading(); });
   _gameListeners.listen(*game, W::START_BACKGROUND_LOADING, [this](Event&) { startBackgroundLoading(); });
   _appState = AppState::InGame;
-  game->start(_mainContainer, _authParams, _preloadContext->urlRewriter);
+  // The current map: the one the bundle manager resolves names through.
+  auto map = resources::URLRewriter::instance ? resources::URLRewriter::instance : _preloadContext->urlRewriter;
+  game->start(_mainContainer, _authParams, map);
   StatManager::createEvent(StatAction::ENTER_GAME);
 }
 
@@ -402,34 +407,50 @@ void VornMobileApp::userAddedHandler(const Event& e) {
   } catch (const std::exception& e) {
     core::Tracer::add("VornMobileApp.userAddedHandler:", e.what());
   }
-  if (!bridges::orvs::ORVSInitiator::inited()) return;
-  core::GameServiceUsers* users = gameServiceUsers();
-  if (!users || id.empty()) return;
+  if (!bridges::orvs::ORVSInitiator::inited() || id.empty()) return;
+  using bridges::orvs::ORVSUsers;
+  auto idOf = [](const nlohmann::json& record) {
+    return record.is_object() && record.contains("userId") ? record["userId"] : nlohmann::json();
+  };
 
-  nlohmann::json current = users->getCurrentUser();
+  std::optional<nlohmann::json> current = ORVSUsers::getCurrentUser();
   core::Tracer::add("currentUser:", current);
-  if (current.is_object() && current.contains("userId") && idText(current["userId"]) == id) {
-    users->authorizationUser(id);
-    return;
+  if (current) {
+    nlohmann::json currentId = idOf(*current);
+    if (!currentId.is_null() && idText(currentId) == id) {
+      ORVSUsers::authorizationUser(id);
+      return;
+    }
   }
-  nlohmann::json all = users->getAllUsers();
+  std::optional<nlohmann::json> all = ORVSUsers::getAllUsers();
   core::Tracer::add("users", all);
-  if (!all.is_array()) {
+  if (!all || !all->is_array()) {
     core::Tracer::add("VornMobileApp.userAddedHandler: the game service gave no user list; user not registered");
     return;
   }
-  const std::size_t n = all.size();
-  for (std::size_t i = 0; i < n; ++i) {
-    const nlohmann::json& entry = all[i];
-    const nlohmann::json userId = entry.is_object() && entry.contains("userId") ? entry["userId"] : nlohmann::json();
+  // The whole list first: a user standing after the tenth entry is known
+  // and only authorised, and the tenth entry's user is not removed for it.
+  const std::size_t n = all->size();
+  for (const auto& entry : *all) {
+    nlohmann::json userId = idOf(entry);
     if (!userId.is_null() && idText(userId) == id) {
-      users->authorizationUser(id);
+      ORVSUsers::authorizationUser(id);
       return;
     }
-    if (i == 9) users->removeUser(userId);
   }
-  users->registerNewUser(id, n >= 10 ? 10 : static_cast<int>(n) + 1);
-  users->authorizationUser(id);
+  // The service keeps ten slots: a new user beyond them takes the tenth
+  // entry's slot.
+  if (n >= 10) {
+    nlohmann::json tenth = idOf((*all)[9]);
+    if (!tenth.is_null())
+      ORVSUsers::removeUser(tenth);
+    else
+      core::Tracer::add("VornMobileApp.userAddedHandler: the tenth user slot has no user id; nothing removed");
+  }
+  bridges::orvs::ResultData registered = ORVSUsers::registerNewUser(id, n >= 10 ? 10 : static_cast<int>(n) + 1);
+  if (registered.status != bridges::orvs::ResultStatuses::OK)
+    core::Tracer::add("VornMobileApp.userAddedHandler: registerNewUser:", registered.error);
+  ORVSUsers::authorizationUser(id);
 }
 
 void VornMobileApp::userIconsAddedHandler(const Event& e) {
@@ -496,7 +517,12 @@ void VornMobileApp::clearAndLogin() {
 
   forgetGameController();
   StatManager::createEvent(StatAction::CHANGE_ACCAUNT);
-  login();
+  // A test configuration never signs in, neither at the start nor here: the
+  // next account's game follows straight from the resources stage.
+  if (_preloadContext && _preloadContext->isTest())
+    preloadResources();
+  else
+    login();
 }
 
 void VornMobileApp::forgetGameController() {
@@ -635,7 +661,5 @@ void VornMobileApp::addPreloadedResource(const std::string& name) {
 }
 
 void VornMobileApp::clearPreloadedResources() {}
-
-core::GameServiceUsers* VornMobileApp::gameServiceUsers() { return nullptr; }
 
 }  // namespace vorn::app

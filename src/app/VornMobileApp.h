@@ -9,8 +9,10 @@
 //   game      the game module's controller gets the main container
 //
 // and afterwards serves the game: user registration with the game service,
-// background updates, change of account ("clearAndLogin" on the stage), the
-// device keys, pause and resume, exit and uncaught errors.
+// background updates, change of account ("clearAndLogin" on the stage; a
+// test configuration goes from there straight to stage B, as it skips
+// sign-in at the start), the device keys, pause and resume, exit and
+// uncaught errors.
 //
 // The collaborators of the stages are reached through the protected factory
 // methods below, so each part plugs in its own command or view. A base
@@ -35,10 +37,10 @@
 #include "platform/events/WeakFactory.h"
 #include "platform/loop/Loop.h"
 #include "platform/modules/ClassSpace.h"
-#include "core/GameServiceUsers.h"
 #include "core/IAuthView.h"
 #include "core/LauncherContext.h"
 #include "gamemodule/IMobileGameControllerWrapper.h"
+#include "gamemodule/StageEventBus.h"
 #include "core/PreloadContext.h"
 #include "app/ProgressBarSettings.h"
 #include "core/ResourceUpdateCommand.h"
@@ -59,8 +61,8 @@ class VornMobileApp : public platform::Sprite, public platform::Object {
   static constexpr const char* HIDE_SPLASH = "hideSplash";
   static constexpr const char* SHOW_SPLASH = "showSplash";
   static constexpr const char* SHOW_SPLASH_ON_TOP = "showSplashOnTop";
-  static constexpr const char* CLEAR_AND_LOGIN = "clearAndLogin";
-  static constexpr const char* LEVEL_CHANGED = "levelChanged";
+  static constexpr const char* CLEAR_AND_LOGIN = gamemodule::StageEventBus::CLEAR_AND_LOGIN;
+  static constexpr const char* LEVEL_CHANGED = gamemodule::StageEventBus::LEVEL_CHANGED;
 
   static constexpr int HINT_COUNT = 15;
   static constexpr const char* MOVING_FILES_TEXT = "Перемещение файлов на SD карту: ";
@@ -123,8 +125,6 @@ class VornMobileApp : public platform::Sprite, public platform::Object {
   // The interface bundles the game asks to keep loaded.
   virtual void addPreloadedResource(const std::string& name);
   virtual void clearPreloadedResources();
-  // The game service's user slots; null when the bridge offers none.
-  virtual core::GameServiceUsers* gameServiceUsers();
 
   // The stage: the event bus shared with the game module. Null off the screen.
   platform::Stage* eventBus() const { return stage(); }

@@ -3,6 +3,10 @@
 #include <algorithm>
 
 #include "bridges/orvs/ORVSInitiator.h"
+#include "gamemodule/LoadInternalSWFModule.h"
+#include "gamemodule/ModuleSignature.h"
+#include "gamemodule/PreloadGuiCommand.h"
+#include "gamemodule/PreloadedResources.h"
 #include "locale/Locale.h"
 #include "platform/modules/ClassSpace.h"
 #include "resources/ResourceConfigAndroid.h"
@@ -57,7 +61,23 @@ VornMobileAppAndroid::VornMobileAppAndroid() {
     settings.gameServiceSecret = core::Secret(*secret);
   else
     core::Tracer::add("VornMobileAppAndroid: the build settings give no orvsSecret");
+  settings.modulePublicKey = startup::BuildSettings::modulePublicKey().value_or("");
+  if (!gamemodule::ModuleSignature::parsePublicKey(settings.modulePublicKey))
+    core::Tracer::add("VornMobileAppAndroid: the build settings give no modulePublicKey of 64 hex digits; "
+                      "no game module will be run");
 }
+
+std::shared_ptr<platform::AsyncCommand> VornMobileAppAndroid::createGameModuleCommand() {
+  return std::make_shared<gamemodule::LoadInternalSWFModule>(_preloadContext, GAME_MODULE);
+}
+
+std::shared_ptr<platform::AsyncCommand> VornMobileAppAndroid::createPreloadGuiCommand() {
+  return std::make_shared<gamemodule::PreloadGuiCommand>(_preloadContext);
+}
+
+void VornMobileAppAndroid::addPreloadedResource(const std::string& name) { gamemodule::PreloadedResources::add(name); }
+
+void VornMobileAppAndroid::clearPreloadedResources() { gamemodule::PreloadedResources::clear(); }
 
 bool VornMobileAppAndroid::createMobileWrapper() {
   auto& space = platform::ClassSpace::instance();

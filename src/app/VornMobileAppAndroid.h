@@ -1,9 +1,11 @@
 #pragma once
 // The Android controller: the platform settings (the Android resource
 // lists, parser throttle off, one download stream, the game-service id, and
-// its secret from the build settings) and the platform's pieces: the game's
-// controller by its class name, the resource map and string file stages,
-// and the purchase and rate controllers.
+// its secret and the module signing key from the build settings) and the
+// platform's pieces: the resource map and string file stages, the tar
+// update, the signed game module and the interface preload of stage C, the
+// game's controller by its class name, and the purchase and rate
+// controllers.
 //
 // The class is defined in the class space as CLASS_NAME when the launcher
 // library loads, so the entry can create it by name as soon as the
@@ -32,6 +34,10 @@ class VornMobileAppAndroid : public VornMobileApp {
   std::shared_ptr<platform::AsyncCommand> createRewriterCommand() override;
   std::shared_ptr<platform::AsyncCommand> createLocaleCommand() override;
   std::shared_ptr<core::ResourceUpdateCommand> createTarUpdate(int level, unsigned streams) override;
+  std::shared_ptr<platform::AsyncCommand> createGameModuleCommand() override;
+  std::shared_ptr<platform::AsyncCommand> createPreloadGuiCommand() override;
+  void addPreloadedResource(const std::string& name) override;
+  void clearPreloadedResources() override;
   std::shared_ptr<platform::DisplayObject> createProgressBar(const ProgressBarSettings& settings) override;
   void setProgressSource(const std::shared_ptr<platform::DisplayObject>& bar,
                          std::shared_ptr<core::ProgressSource> source) override;

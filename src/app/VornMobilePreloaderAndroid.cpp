@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "bridges/qesocial/QeSocial.h"
 #include "platform/app/Application.h"
 #include "platform/display/Stage.h"
 #include "platform/modules/ClassSpace.h"
@@ -39,10 +40,7 @@ VornMobilePreloaderAndroid::VornMobilePreloaderAndroid() {
 
 VornMobilePreloaderAndroid::~VornMobilePreloaderAndroid() = default;
 
-void VornMobilePreloaderAndroid::initSocialBridge() {
-  // The social bridge starts here once this build has it.
-  core::Tracer::add("VornMobilePreloaderAndroid: no social bridge in this build");
-}
+void VornMobilePreloaderAndroid::initSocialBridge() { bridges::qesocial::QeSocial::Init(); }
 
 void VornMobilePreloaderAndroid::onStage() {
   platform::Stage* s = stage();

@@ -8,6 +8,7 @@
 // away.
 
 #include <memory>
+#include <string>
 
 #include "core/Secret.h"
 
@@ -36,6 +37,10 @@ struct LauncherContext {
   // The application at the game service.
   int gameServiceId = 0;
   Secret gameServiceSecret;
+
+  // The public key game modules must be signed with, as 64 hex digits; no
+  // module runs while it is empty or not a key.
+  std::string modulePublicKey;
 };
 
 }  // namespace vorn::core

@@ -7,6 +7,12 @@
 // Events it sends (names below): "userAdded" (DataEvent, the user id as
 // text), "userIconsAdded" (DynamicEvent with "bundles", an array of resource
 // names), "exit", "stopBackroundLoading", "startBackgroundLoading".
+//
+// Besides this object the module relies on the launcher's classes and their
+// static state in the same class space (the resource map, the shared bundle
+// manager, PreloadedResources, the log, the strings) and on the stage event
+// bus (StageEventBus); it defines the shop class (IDonateController) and
+// keeps the player's level under "level" in the store "vornzone".
 
 #include <memory>
 
@@ -38,7 +44,8 @@ class IMobileGameControllerWrapper : public platform::EventDispatcher, public pl
 
   // container: where the game draws (the launcher's main container).
   // authParams: the sign-in result, null in test mode. urlRewriter: the
-  // current resource map (null until the map is loaded).
+  // current resource map, URLRewriter::instance (null until the map is
+  // loaded).
   virtual void start(std::shared_ptr<platform::DisplayObjectContainer> container, const nlohmann::json& authParams,
                      std::shared_ptr<resources::URLRewriter> urlRewriter) = 0;
   virtual void back() = 0;

@@ -106,6 +106,7 @@ std::optional<std::string> BuildSettings::orvsSecret() { return getString(ORVS_S
 std::optional<std::string> BuildSettings::oauthSuccessUrl() { return getString(OAUTH_SUCCESS_URL); }
 std::optional<std::string> BuildSettings::publicWebHost() { return getString(PUBLIC_WEB_HOST); }
 std::optional<std::string> BuildSettings::storePageUrl() { return getString(STORE_PAGE_URL); }
+std::optional<std::string> BuildSettings::modulePublicKey() { return getString(MODULE_PUBLIC_KEY); }
 
 void BuildSettings::reload() { loadFile(platform::FileSystem::applicationDirectory() / FILE_NAME); }
 

@@ -1,7 +1,8 @@
 #pragma once
 // Values that belong to a build rather than to the code: the game-service
 // application id and secret, the OAuth success address, the game's public
-// web host, the store page address. They are read from "settings.json" in
+// web host, the store page address, the public key game modules are signed
+// with. They are read from "settings.json" in
 // the packaged application directory; an environment variable
 // VORN_SETTING_<NAME IN UPPER SNAKE CASE> (VORN_SETTING_ORVS_SECRET for
 // "orvsSecret") replaces a file value, so a deployment or a test changes a
@@ -29,6 +30,8 @@ class BuildSettings {
   static constexpr const char* OAUTH_SUCCESS_URL = "oauthSuccessUrl";
   static constexpr const char* PUBLIC_WEB_HOST = "publicWebHost";
   static constexpr const char* STORE_PAGE_URL = "storePageUrl";
+  // 64 hex digits: the Ed25519 public key of the makers' module signing key.
+  static constexpr const char* MODULE_PUBLIC_KEY = "modulePublicKey";
 
   // A setting as text (numbers and booleans of the file in their JSON form);
   // none when neither the environment nor the file has it.
@@ -43,6 +46,7 @@ class BuildSettings {
   static std::optional<std::string> oauthSuccessUrl();
   static std::optional<std::string> publicWebHost();
   static std::optional<std::string> storePageUrl();
+  static std::optional<std::string> modulePublicKey();
 
   // "orvsAppId" -> "VORN_SETTING_ORVS_APP_ID".
   static std::string environmentName(const std::string& name);

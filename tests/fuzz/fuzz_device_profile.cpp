@@ -12,11 +12,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   try {
     auto p = vorn::platform::desktop::DeviceProfile::parse(text, "fuzz.json");
     // What the backend derives from a profile must hold for any accepted one.
-    if (p.screenWidth < 1 || p.screenHeight < 1 || !(p.screenDpi > 0)) __builtin_trap();
-    for (const auto& [id, ext] : p.extensions)
-      for (const auto& [name, call] : ext.calls)
-        for (const auto& s : call.status)
-          if (s.delayMs < 0 || s.delayMs > vorn::platform::desktop::DeviceProfile::kMaxDelayMs) __builtin_trap();
+    using vorn::platform::desktop::DeviceProfile;
+    if (p.screenWidth < 1 || p.screenHeight < 1 || p.screenWidth > DeviceProfile::kMaxScreenSide ||
+        p.screenHeight > DeviceProfile::kMaxScreenSide || !(p.screenDpi >= DeviceProfile::kMinDpi) ||
+        !(p.screenDpi <= DeviceProfile::kMaxDpi))
+      __builtin_trap();
+    auto checkDelays = [](const std::vector<vorn::platform::desktop::StatusSpec>& list) {
+      for (const auto& s : list)
+        if (s.delayMs < 0 || s.delayMs > DeviceProfile::kMaxDelayMs) __builtin_trap();
+    };
+    for (const auto& [id, ext] : p.extensions) {
+      checkDelays(ext.startStatus);
+      for (const auto& [name, call] : ext.calls) {
+        checkDelays(call.status);
+        for (const auto& [arg, entry] : call.byFirstArg) {
+          checkDelays(entry.status);
+          if (!entry.byFirstArg.empty()) __builtin_trap();
+        }
+      }
+    }
   } catch (const vorn::platform::desktop::DeviceProfileError&) {
   }
   return 0;

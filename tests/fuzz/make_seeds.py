@@ -32,6 +32,8 @@ for target in ("level_list", "locale", "resource_map", "map_checksums", "vornpac
     write(target, "repeat-deepest-arrays", repeat(DEEP, "[", "]", ""))
 write("level_list", "repeat-deepest-objects", repeat(DEEP, '{"a":', "}", "1"))
 write("device_profile", "repeat-deep", repeat(4096, '{"screen":', "}", "1"))
+write("bridge_status", "repeat-deep-level", b"qes_login\n" + repeat(0x0101 * 16, '{"a":', "}", "1"))
+write("bridge_status", "repeat-deep-list", b"loadServerDataDidFinished\n" + repeat(65535 * 16, "[", "]", ""))
 write("launcher_script", "repeat-deep", repeat(4096, "[", "]", ""))
 write("html_text", "repeat-deep-tags", repeat(2000, "<b><i>", "</i></b>", "x"))
 write("html_text", "repeat-deep-font", repeat(400, '<font color="#ff0000">', "</font>", "x"))

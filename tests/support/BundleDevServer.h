@@ -27,12 +27,15 @@ namespace vorn::test {
 
 class BundleDevServer {
  public:
-  BundleDevServer(const std::string& contentDir, const std::vector<std::string>& faults, const std::string& workDir)
+  // extraArgs go to the server as they are (--accounts FILE...).
+  BundleDevServer(const std::string& contentDir, const std::vector<std::string>& faults, const std::string& workDir,
+                  const std::vector<std::string>& extraArgs = {})
       : stderrPath_(workDir + "/devserver.err"), requestLog_(workDir + "/requests.log") {
     std::filesystem::create_directories(workDir);
     std::vector<std::string> args = {std::string(VORN_BIN_DIR) + "/vornzone-devserver", "--content", contentDir,
                                      "--request-log", requestLog_};
     for (const auto& f : faults) args.insert(args.end(), {"--fault", f});
+    args.insert(args.end(), extraArgs.begin(), extraArgs.end());
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);

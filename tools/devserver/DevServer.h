@@ -6,6 +6,7 @@
 #include <httplib.h>
 
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -17,7 +18,37 @@ struct DevServerConfig {
   int port = 0;  // 0: any free port
   std::string requestLog;
   std::vector<std::string> faults;  // --fault values, for routes that honour them
+  // Values of the options that route groups declare (RouteOption), by name.
+  std::map<std::string, std::string> routeOptions;
+  // The option's value, or fallback when it was not given.
+  std::string option(const std::string& name, const std::string& fallback = {}) const {
+    auto it = routeOptions.find(name);
+    return it == routeOptions.end() ? fallback : it->second;
+  }
 };
+
+// An option with a value that a route group reads ("--accounts FILE"),
+// declared beside the route so the server's own parsing stays as it is.
+struct RouteOption {
+  std::string name;   // "--accounts"
+  std::string value;  // "FILE", for the usage text
+  std::string help;
+};
+struct RouteOptionRegistrar {
+  explicit RouteOptionRegistrar(RouteOption option);
+};
+const std::vector<RouteOption>& routeOptions();
+bool isRouteOption(const std::string& name);
+
+// Names of form fields and query parameters whose values the request log
+// masks (credentials); routes register theirs.
+struct MaskedFieldRegistrar {
+  explicit MaskedFieldRegistrar(std::vector<std::string> names);
+};
+// The value as the request log writes it.
+std::string maskedForLog(const std::string& name, const std::string& value);
+// A query with the masked parameters' values replaced.
+std::string maskedQueryForLog(const std::string& query);
 
 struct RouteGroup {
   std::string name;

@@ -92,6 +92,9 @@ static void usage(FILE* out) {
                "DIR/*/.../rewriterMobile.js); names it does not list are left out.\n"
                "\n"
                "Prints 'listening on http://HOST:PORT' once ready.\n");
+  if (!routeOptions().empty()) std::fprintf(out, "\nOptions of the route groups:\n");
+  for (const auto& o : routeOptions())
+    std::fprintf(out, "  %s %s\n      %s\n", o.name.c_str(), o.value.c_str(), o.help.c_str());
 }
 
 int main(int argc, char** argv) {
@@ -118,6 +121,8 @@ int main(int argc, char** argv) {
       cfg.requestLog = value("--request-log");
     } else if (a == "--fault") {
       cfg.faults.push_back(value("--fault"));
+    } else if (isRouteOption(a)) {
+      cfg.routeOptions[a] = value(a.c_str());
     } else {
       std::fprintf(stderr, "vornzone-devserver: unknown argument '%s'\n", a.c_str());
       usage(stderr);
@@ -147,11 +152,11 @@ int main(int argc, char** argv) {
     takeReadFormFields();
     if (!log.is_open()) return;
     nlohmann::json form = nlohmann::json::object();
-    for (auto& [k, v] : fields) form[k].push_back(v);
+    for (auto& [k, v] : fields) form[k].push_back(maskedForLog(k, v));
     auto q = req.target.find('?');
     nlohmann::json line = {{"method", req.method},
                            {"path", req.path},
-                           {"query", q == std::string::npos ? "" : req.target.substr(q + 1)},
+                           {"query", q == std::string::npos ? "" : maskedQueryForLog(req.target.substr(q + 1))},
                            {"form", form},
                            {"status", res.status}};
     std::lock_guard<std::mutex> lock(logMutex);

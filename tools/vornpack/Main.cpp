@@ -1,4 +1,5 @@
 // vornpack --assets DIR --out DIR [--version LABEL] [--levels FILE] [--server-path NAME] [--clean]
+//          [--sign-key FILE]
 #include <cstdio>
 #include <cstdint>
 #include <cstdlib>
@@ -12,7 +13,7 @@ namespace {
 
 const char* kUsage =
     "usage: vornpack --assets DIR --out DIR [--version LABEL] [--levels FILE]\n"
-    "                [--server-path NAME] [--clean]\n"
+    "                [--server-path NAME] [--clean] [--sign-key FILE]\n"
     "\n"
     "Turns an asset tree into a content folder that vornzone-devserver serves.\n"
     "The logical name of an asset is its path below DIR (\"lib/graphics/gui/swf/blocks.swf\",\n"
@@ -30,6 +31,12 @@ const char* kUsage =
     "  --server-path NAME  the server folder below the web root (default: vorn, the\n"
     "                      configuration's serverPath \"/vorn/\")\n"
     "  --clean             replace a server folder that is not empty (otherwise an error)\n"
+    "  --sign-key FILE     sign every module (an asset that is a shared library, ELF)\n"
+    "                      with the private key in FILE (vornzone-tool keygen writes\n"
+    "                      one as PREFIX.key): the module's logical name + \".sig\" is\n"
+    "                      added as an asset of its own, the 64-byte Ed25519 signature\n"
+    "                      of the module's bytes, which the launcher checks against its\n"
+    "                      build setting modulePublicKey before it runs the module\n"
     "\n"
     "Written below OUT/NAME/:\n"
     "  version.xml                  <version>LABEL</version>\n"
@@ -84,6 +91,8 @@ int main(int argc, char** argv) {
       while (!options.serverFolder.empty() && options.serverFolder.back() == '/') options.serverFolder.pop_back();
     } else if (a == "--clean") {
       options.clean = true;
+    } else if (a == "--sign-key") {
+      options.signKey = value("--sign-key");
     } else {
       std::fprintf(stderr, "vornpack: unknown argument '%s'\n\n%s", a.c_str(), kUsage);
       return 64;
@@ -100,6 +109,8 @@ int main(int argc, char** argv) {
     for (const auto& asset : result.assets) bytes += asset.size;
     std::printf("vornpack: %zu assets, %llu bytes, version %s, in %s\n", result.assets.size(),
                 static_cast<unsigned long long>(bytes), result.version.c_str(), result.folder.string().c_str());
+    for (const auto& name : result.signedModules)
+      std::printf("vornpack: signed %s as %s.sig\n", name.c_str(), name.c_str());
     for (const auto& [level, names] : result.levels)
       std::printf("vornpack: rewriterMobile_%d.js names %zu assets\n", level, names.size());
     return 0;

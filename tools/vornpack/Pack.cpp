@@ -7,6 +7,7 @@
 #include <set>
 
 #include "LevelsFile.h"
+#include "gamemodule/ModuleSignature.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/values/Json.h"
 
@@ -99,7 +100,26 @@ std::string readAsset(const fs::path& p) {
 
 std::string levelFileName(int level) { return "rewriterMobile_" + std::to_string(level) + ".js"; }
 
+using gamemodule::ModuleSignature;
+
+ModuleSignature::SecretKey readSignKey(const fs::path& file) {
+  std::string text;
+  try {
+    text = platform::FileSystem::readFile(file);
+  } catch (const std::exception& e) {
+    throw PackError(std::string("cannot read the signing key: ") + e.what());
+  }
+  auto key = ModuleSignature::parseSecretKey(text);
+  std::fill(text.begin(), text.end(), '\0');
+  if (!key)
+    throw PackError(file.string() + " does not hold a private key of 64 hex digits (vornzone-tool keygen --out PREFIX "
+                                    "writes one as PREFIX.key)");
+  return *key;
+}
+
 }  // namespace
+
+bool isModule(std::string_view bytes) { return bytes.size() >= 4 && bytes.substr(0, 4) == std::string_view("\x7f" "ELF", 4); }
 
 bool isValidVersionLabel(std::string_view label) {
   if (label.empty() || label.size() > 128) return false;
@@ -208,6 +228,8 @@ PackResult pack(const PackOptions& options) {
     }
     levels = parseLevelsFile(text);
   }
+  std::optional<ModuleSignature::SecretKey> signKey;
+  if (options.signKey) signKey = readSignKey(*options.signKey);
 
   const std::vector<std::string> names = walkAssets(assetsDir, result.warnings);
   result.levels = levels ? selectLevels(*levels, names) : allLevels(names);
@@ -219,9 +241,9 @@ PackResult pack(const PackOptions& options) {
     if (ec) throw PackError("cannot remove " + result.folder.string() + ": " + ec.message());
   }
 
+  const std::set<std::string> nameSet(names.begin(), names.end());
   std::set<std::string> storedNames;
-  for (const auto& name : names) {
-    const std::string bytes = readAsset(assetsDir / fs::path(name));
+  auto add = [&](const std::string& name, const std::string& bytes) {
     if (bytes.size() > 0xFFFFFFFFull)
       throw PackError(name + " is larger than the resource map's sizes can say (4 GiB)");
     PackedAsset asset{name, {}, sha256Hex(bytes), bytes.size()};
@@ -230,7 +252,31 @@ PackResult pack(const PackOptions& options) {
       throw PackError("two assets would share the stored name " + asset.storedName);
     writeFile(result.folder, asset.storedName, bytes);
     result.assets.push_back(std::move(asset));
+  };
+  for (const auto& name : names) {
+    const std::string bytes = readAsset(assetsDir / fs::path(name));
+    add(name, bytes);
+    if (!isModule(bytes)) continue;
+    const std::string sigName = ModuleSignature::signatureName(name);
+    if (!signKey) {
+      if (!nameSet.count(sigName))
+        result.warnings.push_back(name + " is a module and has no signature (no --sign-key): the launcher will not run it");
+      continue;
+    }
+    // Two signatures of one module cannot both be the published one.
+    if (nameSet.count(sigName))
+      throw PackError("the assets already hold " + sigName + "; remove it or pack without --sign-key");
+    const auto sig = ModuleSignature::sign(
+        std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()), *signKey);
+    add(sigName, std::string(reinterpret_cast<const char*>(sig.data()), sig.size()));
+    result.signedModules.push_back(name);
+    for (auto& [level, selected] : result.levels)
+      if (std::binary_search(selected.begin(), selected.end(), name))
+        selected.insert(std::upper_bound(selected.begin(), selected.end(), sigName), sigName);
   }
+  if (signKey) signKey->fill(0);
+  std::sort(result.assets.begin(), result.assets.end(),
+            [](const PackedAsset& a, const PackedAsset& b) { return a.name < b.name; });
   const std::string map = resourceMapText(result.assets);
   std::map<int, std::string> lists;
   for (const auto& [level, selected] : result.levels) lists[level] = levelListText(selected);

@@ -12,8 +12,15 @@
 // ("lib/gui/blocks.swf" -> "lib/gui/blocks.1a2b3c4d.swf"), so changed content
 // is a new stored name and therefore, to the launcher, a new version.
 //
+// With a signing key, every module among the assets (a shared library: its
+// bytes begin with the ELF magic) gets a signature asset of its own, its
+// logical name + ".sig": the 64-byte Ed25519 signature of the module's exact
+// bytes, which the launcher checks before it runs the module. The signature
+// is named by every level list that names its module.
+//
 // Output is a function of the input alone: names are walked in sorted order,
-// nothing records a time, and the gzip members carry no modification time.
+// nothing records a time, the gzip members carry no modification time, and
+// Ed25519 signatures are deterministic.
 
 #include <cstdint>
 #include <filesystem>
@@ -38,6 +45,8 @@ struct PackOptions {
   std::optional<std::filesystem::path> levels;
   std::string serverFolder = "vorn";
   bool clean = false;  // remove an existing server folder first
+  // A private key file as vornzone-tool keygen writes it.
+  std::optional<std::filesystem::path> signKey;
 };
 
 struct PackedAsset {
@@ -53,6 +62,7 @@ struct PackResult {
   std::string version;
   std::filesystem::path folder;     // out / serverFolder
   std::vector<std::string> warnings;
+  std::vector<std::string> signedModules;  // logical names of the modules signed
 };
 
 // Throws PackError (or LevelsFileError) with a message for the user.
@@ -68,5 +78,7 @@ std::string versionXml(const std::string& label);
 // Labels go into addresses unescaped ("?version=" + label), so only these
 // characters are allowed: letters, digits, '.', '_' and '-'.
 bool isValidVersionLabel(std::string_view label);
+// A module file as the launcher loads one: a shared library.
+bool isModule(std::string_view bytes);
 
 }  // namespace vorn::vornpack

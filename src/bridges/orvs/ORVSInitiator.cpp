@@ -1,6 +1,6 @@
 #include "bridges/orvs/ORVSInitiator.h"
 
-#include "platform/native/ExtensionContext.h"
+#include "bridges/orvs/ORVService.h"
 #include "core/LauncherContext.h"
 #include "core/Tracer.h"
 
@@ -10,10 +10,6 @@ namespace {
 bool g_inited = false;
 bool g_initCalled = false;
 int g_appId = 0;
-std::shared_ptr<platform::ExtensionContext>& context() {
-  static std::shared_ptr<platform::ExtensionContext> c;
-  return c;
-}
 }  // namespace
 
 void ORVSInitiator::init(const core::LauncherContext& settings) {
@@ -22,31 +18,22 @@ void ORVSInitiator::init(const core::LauncherContext& settings) {
   g_appId = settings.gameServiceId;
   if (g_appId == 0) core::Tracer::add("ORVSInitiator.init: no game-service application id is set");
   if (settings.gameServiceSecret.empty()) core::Tracer::add("ORVSInitiator.init: no game-service secret is set");
-  context() = platform::ExtensionContext::createExtensionContext(EXTENSION_ID);
-  if (!context()) {
-    core::Tracer::add("ORVSInitiator.init: the game service is not present on this device");
-    return;
-  }
-  // The service start and its support answer come with the bridge core; until
-  // then the service counts as not running.
-  core::Tracer::add("ORVSInitiator.init: game-service context open, service start not available yet");
+  // No options: the bridge stays quiet and the service gets "{}".
+  ORVService::init(g_appId, settings.gameServiceSecret, nlohmann::json::object());
+  g_inited = ORVService::isSupported();
+  if (!g_inited) core::Tracer::add("ORVSInitiator.init: the game service is not supported on this device");
 }
 
 bool ORVSInitiator::inited() { return g_inited; }
 
 int ORVSInitiator::appId() { return g_appId; }
 
-std::shared_ptr<platform::ExtensionContext> ORVSInitiator::extensionContext() { return context(); }
-
-void ORVSInitiator::setInitedForTesting(bool value) { g_inited = value; }
-
 void ORVSInitiator::resetForTesting() {
   g_inited = false;
   g_initCalled = false;
-  if (context()) context()->dispose();
-  context().reset();
   g_appId = 0;
   googleId.clear();
+  ORVService::resetForTesting();
 }
 
 }  // namespace vorn::bridges::orvs

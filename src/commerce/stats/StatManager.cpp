@@ -4,6 +4,7 @@
 
 #include <optional>
 
+#include "bridges/orvs/ORVSGoogleAnalytics.h"
 #include "bridges/orvs/ORVSInitiator.h"
 #include "platform/events/DataEvent.h"
 #include "platform/store/LocalStore.h"
@@ -21,7 +22,6 @@ struct State {
   std::string category = StatManager::FIRST;
   platform::ListenerHandle levelChanged;
   platform::ListenerHandle sendStat;
-  StatManager::Sender sender;
 };
 
 State& state() {
@@ -52,12 +52,10 @@ bool isSet(const nlohmann::json& v) {
 
 }  // namespace
 
-void StatManager::setSender(Sender sender) { state().sender = std::move(sender); }
-
 void StatManager::createEvent(const std::string& action) {
   State& s = state();
-  if (bridges::orvs::ORVSInitiator::inited() && s.inited && s.sender)
-    s.sender(AnalyticsEvent{s.category, action, LABEL, s.level});
+  if (bridges::orvs::ORVSInitiator::inited() && s.inited)
+    bridges::orvs::ORVSGoogleAnalytics::createEvent(s.category, action, LABEL, s.level);
   core::Tracer::add("GoogleAnalyticsManager.createEvent: categoty:" + s.category + ", action=" + action +
                      ", level=" + std::to_string(s.level));
 }

@@ -1,7 +1,8 @@
 #pragma once
 // Start-up statistics: every part reports named actions (StatAction) here.
 // Each action is written to the diagnostic log and, once init() has run and
-// the game-service bridge is up, sent as an analytics event: the player's
+// the game-service bridge is up (ORVSInitiator::inited), sent through the
+// bridge's analytics (ORVSGoogleAnalytics::createEvent): the player's
 // category ("first" on the first start on this device, "comeback" on every
 // later one), the action, the label "level" and the player's level.
 //
@@ -9,7 +10,6 @@
 // event bus, and "levelChanged" there makes statistics reread the stored
 // level.
 
-#include <functional>
 #include <string>
 
 #include "platform/events/EventDispatcher.h"
@@ -25,17 +25,6 @@ class StatManager {
   static constexpr const char* LABEL = "level";
   static constexpr const char* SEND_STAT = "sendStat";
 
-  struct AnalyticsEvent {
-    std::string category;
-    std::string action;
-    std::string label;
-    int value = 0;
-  };
-  // Where analytics events go: the game-service bridge's analytics facade
-  // installs itself here.
-  using Sender = std::function<void(const AnalyticsEvent&)>;
-  static void setSender(Sender sender);
-
   static void createEvent(const std::string& action);
 
   // Listens on the event bus and fixes the category for this run. The
@@ -47,7 +36,7 @@ class StatManager {
   static int level();
   static const std::string& category();
 
-  // Tests only: back to the state before the first use (the sender stays).
+  // Tests only: back to the state before the first use.
   static void resetForTesting();
 };
 

@@ -11,6 +11,7 @@
 #include "platform/desktop/ApplicationKeys.h"
 #include "platform/desktop/CurlTransport.h"
 #include "platform/desktop/HeadlessPresenter.h"
+#include "platform/desktop/HelperWebViewHost.h"
 #include "platform/desktop/SdlWindow.h"
 #include "platform/desktop/UvLoop.h"
 #include "platform/display/Stage.h"
@@ -63,6 +64,7 @@ struct DesktopRuntime::Impl {
   std::unique_ptr<CurlTransport> http;
   std::shared_ptr<Stage> stage;
   std::unique_ptr<Presenter> presenter;
+  std::unique_ptr<HelperWebViewHost> webViews;
   bool windowed = false;
   std::string fallbackReason;
   bool consoleFileSet = false;
@@ -139,6 +141,23 @@ struct DesktopRuntime::Impl {
     }
     presenter->setDeviceKeyHandler(applicationKeyHandler());
   }
+
+  void installWebViews() {
+    HelperWebViewHost::Options wo;
+    wo.helper = options.webViewHelper;
+    wo.headless = !windowed;
+    webViews = HelperWebViewHost::installOn(*loop, wo);
+    // Device keys pressed while the page has the focus are the launcher's.
+    webViews->setDeviceKeyHandler([this](std::uint32_t code) { presenter->keyDown(code); });
+    if (auto* window = windowed ? dynamic_cast<SdlWindow*>(presenter.get()) : nullptr) {
+      auto follow = [this, window] {
+        auto n = window->nativeWindow();
+        webViews->setParentWindow({n.x11Window, n.x, n.y});
+      };
+      follow();
+      window->setMoveHandler(follow);
+    }
+  }
 };
 
 DesktopRuntime::DesktopRuntime(DesktopRuntimeOptions options) : impl_(std::make_unique<Impl>()) {
@@ -199,6 +218,7 @@ void DesktopRuntime::Impl::setUp(DesktopRuntime* owner) {
   stage = std::make_shared<Stage>(profile.screenWidth, profile.screenHeight);
   stage->setFullScreenSize(profile.screenWidth, profile.screenHeight);
   openPresenter();
+  installWebViews();
 
   if (options.handleSignals) {
     watchSignal(SIGINT);
@@ -228,6 +248,8 @@ void DesktopRuntime::Impl::tearDown() {
     loop->setFramesEnabled(false);
     loop->setKeepAlive(false);
   }
+  // The helpers end before the window they sit over.
+  webViews.reset();
   presenter.reset();
   stage.reset();
   http.reset();

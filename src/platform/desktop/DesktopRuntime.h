@@ -5,7 +5,9 @@
 // cache and application folders, the store folder, the debug console's
 // file, the device profile (screen, manufacturer, native halves, call log),
 // the stage at the profile's screen size and the presenter that shows it: a
-// window when one can be opened, otherwise the headless renderer.
+// window when one can be opened, otherwise the headless renderer; and the
+// embedded web view (WebKitGTK in its helper process, over the window, or on
+// an X server of the helper's own when headless).
 //
 // A run ends with a status: the application's exit (its code), finish(), the
 // time-out, SIGINT or SIGTERM (130 and 143), or a closed window (0).
@@ -64,6 +66,9 @@ struct DesktopRuntimeOptions {
   // Every native extension call, one JSON line each.
   std::string callLog;
   std::string windowTitle = "VornZone";
+  // The web view's helper; empty: HelperWebViewHost's default (next to the
+  // running executable).
+  std::filesystem::path webViewHelper;
   bool handleSignals = true;
 };
 

@@ -54,8 +54,17 @@ class Reader {
   double dpi(const json& v, const std::string& path) const {
     if (!v.is_number()) fail(path, "must be a number");
     double d = v.get<double>();
-    if (!std::isfinite(d) || d <= 0) fail(path, "must be a positive number");
+    if (!std::isfinite(d) || d < DeviceProfile::kMinDpi || d > DeviceProfile::kMaxDpi)
+      fail(path, "must be between " + std::to_string(static_cast<int>(DeviceProfile::kMinDpi)) + " and " +
+                     std::to_string(static_cast<int>(DeviceProfile::kMaxDpi)) + " dots per inch");
     return d;
+  }
+
+  std::vector<StatusSpec> statusList(const json& v, const std::string& path) const {
+    if (!v.is_array()) fail(path, "must be a list");
+    std::vector<StatusSpec> out;
+    for (std::size_t i = 0; i < v.size(); ++i) out.push_back(status(v[i], path + "[" + std::to_string(i) + "]"));
+    return out;
   }
 
   std::string text(const json& v, const std::string& path) const {
@@ -85,27 +94,36 @@ class Reader {
     return s;
   }
 
-  CallSpec call(const json& v, const std::string& path) const {
+  static bool isLongForm(const json& v, bool nested) {
+    return v.is_object() && (v.contains("result") || v.contains("status") || (!nested && v.contains("byFirstArg")));
+  }
+
+  // nested: an entry of byFirstArg, which cannot branch again.
+  CallSpec call(const json& v, const std::string& path, bool nested = false) const {
     CallSpec c;
-    bool longForm = v.is_object() && (v.contains("result") || v.contains("status"));
-    if (!longForm) {
+    if (!isLongForm(v, nested)) {
       c.result = v;
       return c;
     }
-    onlyFields(v, path, {"result", "status"});
+    if (nested)
+      onlyFields(v, path, {"result", "status"});
+    else
+      onlyFields(v, path, {"result", "status", "byFirstArg"});
     if (auto r = v.find("result"); r != v.end()) c.result = *r;
-    if (auto st = v.find("status"); st != v.end()) {
-      if (!st->is_array()) fail(path + ".status", "must be a list");
-      for (std::size_t i = 0; i < st->size(); ++i)
-        c.status.push_back(status((*st)[i], path + ".status[" + std::to_string(i) + "]"));
+    if (auto st = v.find("status"); st != v.end()) c.status = statusList(*st, path + ".status");
+    if (auto by = v.find("byFirstArg"); by != v.end()) {
+      object(*by, path + ".byFirstArg");
+      for (auto it = by->begin(); it != by->end(); ++it)
+        c.byFirstArg.emplace(it.key(), call(it.value(), keyPath(path + ".byFirstArg", it.key()), true));
     }
     return c;
   }
 
   ExtensionSpec extension(const json& v, const std::string& path) const {
     object(v, path);
-    onlyFields(v, path, {"calls", "default"});
+    onlyFields(v, path, {"calls", "default", "startStatus"});
     ExtensionSpec e;
+    if (auto st = v.find("startStatus"); st != v.end()) e.startStatus = statusList(*st, path + ".startStatus");
     if (auto calls = v.find("calls"); calls != v.end()) {
       object(*calls, path + ".calls");
       for (auto it = calls->begin(); it != calls->end(); ++it)
@@ -142,8 +160,12 @@ DeviceProfile DeviceProfile::fromJson(const json& value, const std::string& sour
         if (e.key().empty()) r.fail("extensions", "an extension id is empty");
         p.extensions.emplace(e.key(), r.extension(e.value(), keyPath("extensions", e.key())));
       }
+    } else if (key == "description") {
+      r.text(v, "description");
     } else {
-      p.extra[key] = v;
+      // A typo must not pass for a device that simply lacks the field.
+      r.fail("", "unknown field " + toJsonText(key) +
+                     " (known: \"screen\", \"manufacturer\", \"extensions\", \"description\")");
     }
   }
   return p;

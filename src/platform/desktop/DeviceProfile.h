@@ -11,19 +11,30 @@
 //         "calls": {
 //           "<call name>": <result>,
 //           "<call name>": {"result": <result>,
-//                           "status": [{"code": "...", "level": <text or JSON>, "delayMs": 0}]}
+//                           "status": [{"code": "...", "level": <text or JSON>, "delayMs": 0}],
+//                           "byFirstArg": {"<first argument as text>": <call entry>}}
 //         },
-//         "default": <result of calls not listed>
+//         "default": <result of calls not listed>,
+//         "startStatus": [<status>, ...]
 //       }
-//     }
+//     },
+//     "description": "what this device is for"
 //   }
 //
-// Every field is optional; what is missing takes the defaults below. A call
-// entry that is an object with a "result" or "status" field is read as the
-// long form; a result that is itself such an object is written in the long
-// form ({"result": {"result": 1}}). A "level" that is not a text is sent as
-// its JSON text. Fields of the top level that this class does not know are
-// kept in `extra` for the parts that read them.
+// Every field is optional; what is missing takes the defaults below, and a
+// field this class does not know is refused, so a typo shows. A call entry
+// that is an object with a "result", "status" or "byFirstArg" field is read
+// as the long form; a result that is itself such an object is written in
+// the long form ({"result": {"result": 1}}). "byFirstArg" picks the answer
+// by the call's first argument (a text as it is, anything else as its JSON
+// text); a call whose first argument is not listed there answers with the
+// entry's own "result" and "status". Its entries are plain call entries
+// (they do not branch again). "startStatus" events are sent once the
+// extension's context exists, without any call. A "level" that is not a
+// text is sent as its JSON text.
+//
+// The screen is a real device's: at most kMaxScreenSide pixels a side and
+// between kMinDpi and kMaxDpi dots per inch.
 
 #include <cstdint>
 #include <map>
@@ -50,16 +61,21 @@ struct StatusSpec {
 struct CallSpec {
   nlohmann::json result;  // null: the call returns nothing
   std::vector<StatusSpec> status;
+  // Answers by the first argument's text; never nested further.
+  std::map<std::string, CallSpec> byFirstArg;
 };
 
 struct ExtensionSpec {
   std::map<std::string, CallSpec> calls;
   nlohmann::json defaultResult;  // null unless "default" is given
+  std::vector<StatusSpec> startStatus;
 };
 
 struct DeviceProfile {
   static constexpr std::int64_t kMaxDelayMs = 24LL * 60 * 60 * 1000;
-  static constexpr int kMaxScreenSide = 65536;
+  static constexpr int kMaxScreenSide = 8192;
+  static constexpr double kMinDpi = 60;
+  static constexpr double kMaxDpi = 1000;
   static constexpr int kMaxNesting = 128;
 
   int screenWidth = 1920;
@@ -67,10 +83,9 @@ struct DeviceProfile {
   double screenDpi = 320;
   std::string manufacturer = "Android Linux";
   std::map<std::string, ExtensionSpec> extensions;
-  nlohmann::json extra = nlohmann::json::object();
 
   // Throws DeviceProfileError with the source name and the field at fault
-  // ("profile.json: screen.dpi: must be a positive number").
+  // ("profile.json: screen.dpi: must be between 60 and 1000 dots per inch").
   static DeviceProfile parse(std::string_view text, const std::string& sourceName);
   static DeviceProfile fromJson(const nlohmann::json& value, const std::string& sourceName);
   static DeviceProfile load(const std::string& path);

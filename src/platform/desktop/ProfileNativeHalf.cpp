@@ -3,6 +3,7 @@
 #include <set>
 
 #include "platform/loop/Loop.h"
+#include "platform/values/Json.h"
 
 namespace vorn::platform::desktop {
 
@@ -21,13 +22,11 @@ ProfileNativeHalf::~ProfileNativeHalf() { dispose(); }
 
 void ProfileNativeHalf::attach(std::function<void(const std::string&, const std::string&)> emitStatus) {
   pending_->emit = std::move(emitStatus);
+  send(answers_.startStatus);
 }
 
-nlohmann::json ProfileNativeHalf::call(const std::string& name, const std::vector<nlohmann::json>& args) {
-  auto it = answers_.calls.find(name);
-  if (it == answers_.calls.end()) return answers_.defaultResult;
-  const CallSpec& c = it->second;
-  for (const auto& s : c.status) {
+void ProfileNativeHalf::send(const std::vector<StatusSpec>& statuses) {
+  for (const auto& s : statuses) {
     if (!pending_->emit) break;
     if (s.delayMs == 0) {
       // The emitter posts to the loop, so this still arrives after the call.
@@ -44,7 +43,20 @@ nlohmann::json ProfileNativeHalf::call(const std::string& name, const std::vecto
     });
     pending_->timers.insert(*id);
   }
-  return c.result;
+}
+
+std::string ProfileNativeHalf::argumentText(const nlohmann::json& arg) {
+  return arg.is_string() ? arg.get<std::string>() : toJsonText(arg);
+}
+
+nlohmann::json ProfileNativeHalf::call(const std::string& name, const std::vector<nlohmann::json>& args) {
+  auto it = answers_.calls.find(name);
+  if (it == answers_.calls.end()) return answers_.defaultResult;
+  const CallSpec* c = &it->second;
+  if (!c->byFirstArg.empty() && !args.empty())
+    if (auto by = c->byFirstArg.find(argumentText(args[0])); by != c->byFirstArg.end()) c = &by->second;
+  send(c->status);
+  return c->result;
 }
 
 void ProfileNativeHalf::dispose() {
@@ -66,8 +78,12 @@ void registerProfileHalves(const DeviceProfile& profile) {
     });
   }
   // The service is started with the application's secret as its second
-  // argument; a recording of the session must not carry it.
+  // argument, and the social extension hands out tokens; a recording of the
+  // session must carry neither. (The bridges mark the same when they start;
+  // marking here covers a session that calls the halves by hand.)
   ExtensionContext::redactInCallLog(kGameServiceExtensionId, "ORVS_ServiceInit", 1);
+  for (const char* key : {"token", "accessToken", "tokenSecret"})
+    ExtensionContext::redactKeyInCallLog(kSocialExtensionId, key);
 }
 
 }  // namespace vorn::platform::desktop

@@ -1,9 +1,10 @@
 #pragma once
 // A native half that answers from a device profile's table: each call
 // returns its configured result (the extension's default for calls not
-// listed) and sends its configured status events after their delays on the
-// loop. Stands in for the makers' native libraries on the desktop until a
-// richer half takes an id over.
+// listed; the entry for its first argument when the call has "byFirstArg")
+// and sends its configured status events after their delays on the loop.
+// The extension's "startStatus" events go out once, when the context is
+// made. Stands in for the makers' native libraries on the desktop.
 
 #include <memory>
 #include <string>
@@ -18,6 +19,7 @@ class ProfileNativeHalf : public NativeHalf {
   ProfileNativeHalf(std::string extensionId, ExtensionSpec answers);
   ~ProfileNativeHalf() override;
 
+  // Sends the start events.
   void attach(std::function<void(const std::string& code, const std::string& level)> emitStatus) override;
   nlohmann::json call(const std::string& name, const std::vector<nlohmann::json>& args) override;
   // Status events still waiting for their delay are not sent.
@@ -25,6 +27,9 @@ class ProfileNativeHalf : public NativeHalf {
 
  private:
   struct Pending;
+  void send(const std::vector<StatusSpec>& statuses);
+  // How a first argument is looked up in "byFirstArg".
+  static std::string argumentText(const nlohmann::json& arg);
   std::string id_;
   ExtensionSpec answers_;
   std::shared_ptr<Pending> pending_;
@@ -36,7 +41,8 @@ inline constexpr const char* kSocialExtensionId = "com.tevo.QeSocial";
 
 // Registers a ProfileNativeHalf for every extension of the profile, and for
 // the two known extensions when the profile leaves them out (answering
-// null). Also keeps the game-service secret out of the call log.
+// null). Also keeps the game-service secret and the social extension's
+// tokens out of the call log.
 void registerProfileHalves(const DeviceProfile& profile);
 
 }  // namespace vorn::platform::desktop

@@ -1,6 +1,7 @@
 #include "platform/desktop/SdlWindow.h"
 
 #include <SDL2/SDL.h>
+#include <SDL2/SDL_syswm.h>
 
 #include <climits>
 #include <stdexcept>
@@ -47,6 +48,16 @@ SdlWindow::~SdlWindow() {
 
 std::uint32_t SdlWindow::windowId() const { return SDL_GetWindowID(impl_->window); }
 
+SdlWindow::NativeWindow SdlWindow::nativeWindow() const {
+  NativeWindow n;
+  SDL_GetWindowPosition(impl_->window, &n.x, &n.y);
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(impl_->window, &info) && info.subsystem == SDL_SYSWM_X11)
+    n.x11Window = static_cast<std::uint64_t>(info.info.x11.window);
+  return n;
+}
+
 void SdlWindow::present(const Frame& frame) {
   SDL_Surface* surface = SDL_GetWindowSurface(impl_->window);
   if (!surface) {
@@ -80,6 +91,8 @@ void SdlWindow::pumpEvents() {
         if (e.window.windowID != id) break;
         if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
           stage().setSize(e.window.data1, e.window.data2);
+        } else if (e.window.event == SDL_WINDOWEVENT_MOVED) {
+          if (onMove_) onMove_();
         } else if (e.window.event == SDL_WINDOWEVENT_EXPOSED && frame().width() > 0) {
           present(frame());
         } else if (e.window.event == SDL_WINDOWEVENT_CLOSE) {

@@ -31,7 +31,19 @@ class SdlWindow : public Presenter {
   void pumpEvents();
   // Called when the window is closed; by default the loop stops.
   void setCloseHandler(std::function<void()> handler) { onClose_ = std::move(handler); }
+  // Called when the window has moved on the screen.
+  void setMoveHandler(std::function<void()> handler) { onMove_ = std::move(handler); }
   std::uint32_t windowId() const;
+
+  // The window as the system knows it, for what must sit over it (the web
+  // view's helper): its X11 id (0 under another video driver) and the
+  // screen position of its content.
+  struct NativeWindow {
+    std::uint64_t x11Window = 0;
+    int x = 0;
+    int y = 0;
+  };
+  NativeWindow nativeWindow() const;
 
  protected:
   void present(const Frame& frame) override;
@@ -40,6 +52,7 @@ class SdlWindow : public Presenter {
   struct Impl;
   std::unique_ptr<Impl> impl_;
   std::function<void()> onClose_;
+  std::function<void()> onMove_;
   ListenerHandle pump_;
 };
 

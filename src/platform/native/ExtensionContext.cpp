@@ -17,6 +17,7 @@ namespace {
 struct Registry {
   std::map<std::string, ExtensionContext::HalfFactory> halves;
   std::set<std::tuple<std::string, std::string, std::size_t>> redacted;
+  std::map<std::string, std::set<std::string>> redactedKeys;
   FILE* callLog = nullptr;
   std::string callLogPath;
 };
@@ -26,22 +27,103 @@ Registry& registry() {
   return r;
 }
 
+constexpr const char* kRedacted = "<redacted>";
+// Texts the halves hand over may hold JSON documents of their own; past
+// this depth they are written as they are.
+constexpr int kMaxRedactNesting = 64;
+
+// The value with every member named by keys masked, also inside strings
+// that hold JSON text. changed tells whether anything was masked.
+nlohmann::json redactKeys(const nlohmann::json& v, const std::set<std::string>& keys, bool& changed) {
+  if (keys.empty()) return v;
+  if (v.is_object()) {
+    nlohmann::json out = nlohmann::json::object();
+    for (auto it = v.begin(); it != v.end(); ++it) {
+      if (keys.count(it.key()) && !it.value().is_null()) {
+        out[it.key()] = kRedacted;
+        changed = true;
+      } else {
+        out[it.key()] = redactKeys(it.value(), keys, changed);
+      }
+    }
+    return out;
+  }
+  if (v.is_array()) {
+    nlohmann::json out = nlohmann::json::array();
+    for (const auto& e : v) out.push_back(redactKeys(e, keys, changed));
+    return out;
+  }
+  if (v.is_string()) {
+    const auto& text = v.get_ref<const std::string&>();
+    auto first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string::npos || (text[first] != '{' && text[first] != '[')) return v;
+    nlohmann::json inner;
+    try {
+      inner = parseJson(text, kMaxRedactNesting);
+    } catch (const JsonError&) {
+      return v;
+    }
+    bool innerChanged = false;
+    nlohmann::json masked = redactKeys(inner, keys, innerChanged);
+    if (!innerChanged) return v;
+    changed = true;
+    return toJsonText(masked);
+  }
+  return v;
+}
+
+const std::set<std::string>& keysOf(const std::string& id) {
+  static const std::set<std::string> none;
+  auto& reg = registry();
+  auto it = reg.redactedKeys.find(id);
+  return it == reg.redactedKeys.end() ? none : it->second;
+}
+
+nlohmann::json shownValue(const std::string& id, const nlohmann::json& v) {
+  bool changed = false;
+  return redactKeys(v, keysOf(id), changed);
+}
+
+void writeLine(const std::string& line) {
+  auto& reg = registry();
+  if (std::fwrite(line.data(), 1, line.size(), reg.callLog) != line.size() || std::fflush(reg.callLog) != 0) {
+    DebugConsole::write("ExtensionContext: cannot write the call log " + reg.callLogPath + "; recording stops");
+    std::fclose(reg.callLog);
+    reg.callLog = nullptr;
+  }
+}
+
 void recordCall(const std::string& id, const std::string& name, const std::vector<nlohmann::json>& args,
                 const nlohmann::json* result, const std::string& error) {
   auto& reg = registry();
   if (!reg.callLog) return;
   nlohmann::json shown = nlohmann::json::array();
   for (std::size_t i = 0; i < args.size(); ++i)
-    shown.push_back(reg.redacted.count({id, name, i}) ? nlohmann::json("<redacted>") : args[i]);
+    shown.push_back(reg.redacted.count({id, name, i}) ? nlohmann::json(kRedacted) : shownValue(id, args[i]));
   // Written by hand so the keys keep the order a reader expects.
   std::string line = "{\"ext\":" + toJsonText(id) + ",\"call\":" + toJsonText(name) + ",\"args\":" + toJsonText(shown);
-  line += result ? ",\"result\":" + toJsonText(*result) : ",\"error\":" + toJsonText(error);
+  line += result ? ",\"result\":" + toJsonText(shownValue(id, *result)) : ",\"error\":" + toJsonText(error);
   line += "}\n";
-  if (std::fwrite(line.data(), 1, line.size(), reg.callLog) != line.size() || std::fflush(reg.callLog) != 0) {
-    DebugConsole::write("ExtensionContext: cannot write the call log " + reg.callLogPath + "; recording stops");
-    std::fclose(reg.callLog);
-    reg.callLog = nullptr;
+  writeLine(line);
+}
+
+// A status event as it is dispatched: its level as the JSON it holds (or
+// its text when it is none), masked like the calls.
+void recordStatus(const std::string& id, const std::string& code, const std::string& level) {
+  auto& reg = registry();
+  if (!reg.callLog) return;
+  nlohmann::json shown = level;
+  if (!level.empty()) {
+    try {
+      shown = parseJson(level, kMaxRedactNesting);
+    } catch (const JsonError&) {
+      shown = level;
+    }
   }
+  bool changed = false;
+  shown = redactKeys(shown, keysOf(id), changed);
+  writeLine("{\"ext\":" + toJsonText(id) + ",\"status\":" + toJsonText(code) + ",\"level\":" + toJsonText(shown) +
+            "}\n");
 }
 
 }  // namespace
@@ -64,6 +146,7 @@ std::shared_ptr<ExtensionContext> ExtensionContext::createExtensionContext(const
     loop->post([weak, code, level] {
       auto c = weak.lock();
       if (!c || c->disposed()) return;
+      recordStatus(c->extensionId(), code, level);
       StatusEvent e(code, level);
       c->dispatchEvent(e);
     });
@@ -101,6 +184,10 @@ bool ExtensionContext::setCallLog(const std::string& path) {
 void ExtensionContext::redactInCallLog(const std::string& extensionId, const std::string& callName,
                                        std::size_t argIndex) {
   registry().redacted.emplace(extensionId, callName, argIndex);
+}
+
+void ExtensionContext::redactKeyInCallLog(const std::string& extensionId, const std::string& key) {
+  registry().redactedKeys[extensionId].insert(key);
 }
 
 ExtensionContext::ExtensionContext(std::string id, std::unique_ptr<NativeHalf> half)

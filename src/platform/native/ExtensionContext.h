@@ -5,8 +5,11 @@
 // id is served by a registered native half; on the desktop the halves are
 // configured by a device profile and every call can be recorded to a call log
 // (one JSON object per line: {"ext", "call", "args", "result"}; a call whose
-// half threw has "error" instead of "result"). Arguments that carry secrets
-// are marked with redactInCallLog and recorded as "<redacted>".
+// half threw has "error" instead of "result"), and so can every status event
+// as it is dispatched ({"ext", "status", "level"}, the level as the JSON it
+// holds). Arguments that carry secrets are marked with redactInCallLog, and
+// members that do (tokens) with redactKeyInCallLog; both are recorded as
+// "<redacted>".
 //
 // Status events may be sent from any thread: they are posted to the loop and
 // dispatched on a later turn, never inside the call that caused them, and
@@ -63,6 +66,10 @@ class ExtensionContext : public EventDispatcher {
   static bool setCallLog(const std::string& path);
   // The argument at this position of this call is never written to the log.
   static void redactInCallLog(const std::string& extensionId, const std::string& callName, std::size_t argIndex);
+  // A member of this name, anywhere in the arguments, results and status
+  // levels of this extension (also inside texts that hold JSON), is never
+  // written to the log.
+  static void redactKeyInCallLog(const std::string& extensionId, const std::string& key);
 
   ~ExtensionContext() override;
   const std::string& extensionId() const { return id_; }

@@ -1,67 +1,34 @@
 #include "toolkit/control/ResourceContainer.h"
 
-#include <map>
 #include <set>
 
+#include "core/Tracer.h"
 #include "platform/display/Bitmap.h"
 #include "platform/display/BitmapData.h"
+#include "platform/events/ErrorEvent.h"
 #include "platform/events/Event.h"
-#include "core/Tracer.h"
 
 namespace vorn::toolkit {
 
-struct ResourceContainer::Shared {
-  struct Waiter {
-    std::weak_ptr<platform::DisplayObject> container;
-    std::uint64_t generation;
-  };
-  std::map<std::string, Bytes> loaded;
-  std::map<std::string, std::vector<Waiter>> loading;
-  Resolver resolver;
-  Loader loader;
-};
-
-ResourceContainer::Shared& ResourceContainer::shared() {
-  static Shared s;
-  return s;
-}
-
-ResourceContainer::ResourceContainer() {
-  added_ = listen(platform::Event::ADDED_TO_STAGE, [this](platform::Event& e) {
+ResourceContainer::ResourceContainer(platform::BundleManager& bundles) : bundles_(bundles) {
+  // The notices reach every descendant too; only our own joining counts.
+  stageListeners_.listen(*this, platform::Event::ADDED_TO_STAGE, [this](platform::Event& e) {
     if (e.target() == this) requestDraw();
   });
-  removed_ = listen(platform::Event::REMOVED_FROM_STAGE, [this](platform::Event& e) {
+  stageListeners_.listen(*this, platform::Event::REMOVED_FROM_STAGE, [this](platform::Event& e) {
     if (e.target() == this) leave();
   });
 }
 
 ResourceContainer::~ResourceContainer() = default;
 
-void ResourceContainer::setDefaultResolver(Resolver resolver) { shared().resolver = std::move(resolver); }
-void ResourceContainer::setDefaultLoader(Loader loader) { shared().loader = std::move(loader); }
-
-void ResourceContainer::resetForTesting() {
-  auto& s = shared();
-  s.loaded.clear();
-  s.loading.clear();
-  s.resolver = nullptr;
-  s.loader = nullptr;
-}
-
-std::string ResourceContainer::resolve(const std::string& name) const {
-  const Resolver& r = resolver_ ? resolver_ : shared().resolver;
-  return r ? r(name) : name;
-}
-
-bool ResourceContainer::isBundleLoaded(const std::string& url) { return shared().loaded.count(url) != 0; }
-
 void ResourceContainer::invalidate() {
+  forgetLoads();  // a drawing still waiting for its bundles is superseded
   if (drawn_) {
     clear();
     drawn_ = false;
   }
   ready_ = false;
-  ++generation_;  // a drawing still waiting for its bundles is superseded
   if (stage()) requestDraw();
 }
 
@@ -69,8 +36,10 @@ bool ResourceContainer::draw() { return ready_; }
 
 bool ResourceContainer::clear() { return drawn_; }
 
+void ResourceContainer::forgetLoads() { waiting_.clear(); }
+
 void ResourceContainer::leave() {
-  ++generation_;
+  forgetLoads();
   if (drawn_) clear();
   drawn_ = false;
   ready_ = false;
@@ -78,60 +47,44 @@ void ResourceContainer::leave() {
 
 void ResourceContainer::requestDraw() {
   if (drawn_) return;
-  std::uint64_t generation = ++generation_;
+  forgetLoads();
   failed_ = false;
   ready_ = false;
-  std::vector<std::string> urls;
+  std::vector<std::string> missing;
   {
     std::set<std::string> seen;
-    for (const auto& name : getBundles()) {
-      std::string url = resolve(name);
-      if (!isBundleLoaded(url) && seen.insert(url).second) urls.push_back(url);
-    }
+    for (const auto& name : getBundles())
+      if (!bundles_.isLoaded(name) && seen.insert(name).second) missing.push_back(name);
   }
-  pending_ = urls.size();
-  if (pending_ == 0) {
+  if (missing.empty()) {
     finishDraw();
     return;
   }
-  const Loader& loader = loader_ ? loader_ : shared().loader;
-  std::weak_ptr<platform::DisplayObject> self = weak_from_this();
-  for (const auto& url : urls) {
-    auto& s = shared();
-    auto it = s.loading.find(url);
-    if (it != s.loading.end()) {
-      it->second.push_back({self, generation});
-      continue;
-    }
-    if (!loader) {
-      bundleArrived(generation, url, "no bundle loader is installed");
-      continue;
-    }
-    s.loading[url].push_back({self, generation});
-    loader(url, [url](Bytes bytes, const std::string& error) {
-      auto& sh = shared();
-      auto waiting = sh.loading.find(url);
-      if (waiting == sh.loading.end()) return;  // a second report of one load
-      auto waiters = std::move(waiting->second);
-      sh.loading.erase(waiting);
-      std::string why = error;
-      if (why.empty() && !bytes) why = "no data";
-      if (why.empty()) sh.loaded[url] = std::move(bytes);
-      for (const auto& w : waiters)
-        if (auto c = std::dynamic_pointer_cast<ResourceContainer>(w.container.lock()))
-          c->bundleArrived(w.generation, url, why);
-    });
+  for (const auto& name : missing) waiting_[name].load = bundles_.load(name);
+  // Listen only once every load is registered, so an outcome that arrives
+  // early finds the whole set it belongs to.
+  for (auto& [name, w] : waiting_) {
+    const std::string& n = name;
+    w.listeners.listen(*w.load, platform::Event::COMPLETE, [this, n](platform::Event&) { bundleArrived(n, {}); });
+    auto failed = [this, n](platform::ErrorEvent& e) {
+      bundleArrived(n, e.text.empty() ? std::string("load failed") : e.text);
+    };
+    w.listeners.listen<platform::ErrorEvent>(*w.load, platform::ErrorEvent::IO_ERROR, failed);
+    w.listeners.listen<platform::ErrorEvent>(*w.load, platform::ErrorEvent::SECURITY_ERROR, failed);
   }
 }
 
-void ResourceContainer::bundleArrived(std::uint64_t generation, const std::string& url, const std::string& error) {
-  if (generation != generation_) return;
+void ResourceContainer::bundleArrived(const std::string& name, const std::string& error) {
+  auto it = waiting_.find(name);
+  if (it == waiting_.end()) return;
+  // The load may be the one dispatching this notice: keep it past the erase.
+  auto keep = it->second.load;
+  waiting_.erase(it);
   if (!error.empty()) {
     failed_ = true;
-    core::Tracer::add("ResourceContainer: bundle not loaded:", url, error);
+    core::Tracer::add("ResourceContainer: bundle not loaded:", name, error);
   }
-  if (pending_ > 0) --pending_;
-  if (pending_ == 0 && !failed_ && stage()) finishDraw();
+  if (waiting_.empty() && !failed_ && stage()) finishDraw();
 }
 
 void ResourceContainer::finishDraw() {
@@ -143,13 +96,12 @@ void ResourceContainer::finishDraw() {
 }
 
 std::shared_ptr<platform::DisplayObject> ResourceContainer::getDisplayable(const std::string& name) {
-  std::string url = resolve(name);
-  auto it = shared().loaded.find(url);
-  if (it == shared().loaded.end()) return nullptr;
+  auto bundle = bundles_.get(name);
+  if (!bundle) return nullptr;
   try {
-    return std::make_shared<platform::Bitmap>(platform::BitmapData::decode(*it->second));
+    return std::make_shared<platform::Bitmap>(platform::BitmapData::decode(bundle->bytes().span()));
   } catch (const std::exception& e) {
-    core::Tracer::add("ResourceContainer: bundle is not a picture:", url, e.what());
+    core::Tracer::add("ResourceContainer: bundle is not a picture:", name, e.what());
     return nullptr;
   }
 }

@@ -5,52 +5,36 @@
 // and draws again, loading whatever the bundle list now names. After each
 // drawing it dispatches "draw".
 //
-// Bundles are named by their logical resource names. A resolver turns a name
-// into an address and a loader fetches the bytes; both are seams, so the
-// container does not depend on the resource map or on the bundle manager
-// that provide them in the launcher. The defaults are process-wide
-// (setDefaultResolver/setDefaultLoader); one container may be given its own.
-// Without a resolver a name is its own address; without a loader nothing can
-// be loaded and the container stays undrawn (with a log line).
-//
-// Loaded bundles are kept for the whole process, by address, and shared by
-// every container, as the shared bundle manager keeps them.
+// Bundles are named by their logical resource names and loaded through the
+// resource-bundle manager the container was given (by default the one the
+// launcher shares with the game module), which resolves names to addresses
+// with its resolver and keeps what it loaded. A container whose bundles are
+// all held draws at once when it joins; otherwise it draws when the last
+// one arrives, provided it is still on a stage and nothing superseded that
+// drawing (leaving, invalidate()). A bundle that fails leaves the container
+// undrawn, with a log line, until it joins again or is invalidated.
 
-#include <cstdint>
-#include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/bundles/BundleManager.h"
 #include "platform/display/Sprite.h"
+#include "platform/events/ListenerGroup.h"
 
 namespace vorn::toolkit {
 
 class ResourceContainer : public platform::Sprite {
  public:
-  using Resolver = std::function<std::string(const std::string& name)>;
-  using Bytes = std::shared_ptr<const std::vector<std::uint8_t>>;
-  // Called once, now or later: the bytes, or null and an error text.
-  using Done = std::function<void(Bytes bytes, const std::string& error)>;
-  using Loader = std::function<void(const std::string& url, Done done)>;
-
-  ResourceContainer();
+  explicit ResourceContainer(platform::BundleManager& bundles = platform::BundleManager::instance());
   ~ResourceContainer() override;
 
-  static void setDefaultResolver(Resolver resolver);
-  static void setDefaultLoader(Loader loader);
-  void setResolver(Resolver resolver) { resolver_ = std::move(resolver); }
-  void setLoader(Loader loader) { loader_ = std::move(loader); }
-
-  std::string resolve(const std::string& name) const;
-  static bool isBundleLoaded(const std::string& url);
+  platform::BundleManager& bundleManager() const { return bundles_; }
 
   bool drawn() const { return drawn_; }
   // Clears (when drawn) and, on a stage, draws again.
   void invalidate();
-
-  // Tests only: forget every loaded bundle and the process-wide seams.
-  static void resetForTesting();
 
  protected:
   // The bundle query: names of the bundles draw() needs.
@@ -63,28 +47,28 @@ class ResourceContainer : public platform::Sprite {
   virtual bool clear();
 
   // A displayable made from a loaded bundle (pictures: a Bitmap with fresh
-  // pixels); null when the bundle is not loaded or cannot be decoded.
+  // pixels); null when the bundle is not held or is not a picture.
   virtual std::shared_ptr<platform::DisplayObject> getDisplayable(const std::string& name);
   // Takes a displayable back: detaches it and releases a picture's pixels.
   virtual void returnDisplayable(const std::shared_ptr<platform::DisplayObject>& displayable);
 
  private:
-  struct Shared;
-  static Shared& shared();
+  struct Waiting {
+    std::shared_ptr<platform::BundleLoad> load;
+    platform::ListenerGroup listeners;
+  };
   void requestDraw();
-  void bundleArrived(std::uint64_t generation, const std::string& url, const std::string& error);
+  void bundleArrived(const std::string& name, const std::string& error);
   void finishDraw();
   void leave();
+  void forgetLoads();
 
-  Resolver resolver_;
-  Loader loader_;
+  platform::BundleManager& bundles_;
   bool drawn_ = false;
   bool ready_ = false;
   bool failed_ = false;
-  std::size_t pending_ = 0;
-  std::uint64_t generation_ = 0;
-  platform::ListenerHandle added_;
-  platform::ListenerHandle removed_;
+  std::map<std::string, Waiting> waiting_;
+  platform::ListenerGroup stageListeners_;
 };
 
 }  // namespace vorn::toolkit

@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "platform/events/Event.h"
+#include "toolkit/control/events/UIEvent.h"
 
 namespace vorn::toolkit {
 
@@ -22,6 +23,33 @@ void UIControl::validateProperties() {
   enterFrame_.reset();
   exitFrame_.reset();
   commitProperies();
+}
+
+void UIControl::setTutor(bool value) {
+  if (value == tutor_) return;
+  tutor_ = value;
+  if (!value) {
+    tutorWait_.reset();
+    return;
+  }
+  if (drawn()) {
+    sendTutorDrawn();
+    return;
+  }
+  tutorWait_ = listen("draw", [this](platform::Event&) {
+    tutorWait_.reset();
+    sendTutorDrawn();
+  });
+}
+
+void UIControl::sendTutorDrawn() {
+  if (stage()) dispatchEvent(UIEvent(UIEvent::TUTOR_CONTOL_DRAWED, true));
+}
+
+bool UIControl::clear() {
+  tutorWait_.reset();
+  if (tutor_) dispatchEvent(UIEvent(UIEvent::TUTOR_CONTOL_CLEARED, true));
+  return ResourceContainer::clear();
 }
 
 }  // namespace vorn::toolkit

@@ -30,7 +30,8 @@ class FillBackground : public UIControl {
   static constexpr const char* SNOW = "snow";
   static constexpr const char* CAMO = "camo";
 
-  FillBackground() = default;
+  explicit FillBackground(platform::BundleManager& bundles = platform::BundleManager::instance())
+      : UIControl(bundles) {}
 
   const std::string& mod() const { return mod_; }
   // Throws std::invalid_argument for a name that is not one of the five

@@ -22,6 +22,8 @@ TEST(LauncherCli, HelpDocumentsTheOptionsAndEndsWith0) {
 TEST(LauncherCli, BadArgumentsProfilesAndScriptsAreUsageErrors) {
   test::TempDir dir;
   test::writeFile(dir / "bad-profile.json", R"({"screen": {"width": 1920, "height": 1080, "dpi": 0}})");
+  test::writeFile(dir / "huge-profile.json", R"({"screen": {"width": 100000, "height": 1080}})");
+  test::writeFile(dir / "typo-profile.json", R"({"screen": {"width": 1920}, "extentions": {}})");
   test::writeFile(dir / "bad-script.json", R"([{"sleep": 10}, {"key": "home"}])");
   test::writeFile(dir / "shot-script.json", R"([{"screenshot": "a"}])");
   struct Case {
@@ -31,7 +33,10 @@ TEST(LauncherCli, BadArgumentsProfilesAndScriptsAreUsageErrors) {
   const std::vector<Case> cases = {
       {{"--frobnicate"}, "unknown argument '--frobnicate'"},
       {{"--timeout", "soon"}, "--timeout needs a number of seconds"},
-      {{"--profile", (dir / "bad-profile.json").string()}, "bad-profile.json: screen.dpi: must be a positive number"},
+      {{"--profile", (dir / "bad-profile.json").string()},
+       "bad-profile.json: screen.dpi: must be between 60 and 1000 dots per inch"},
+      {{"--profile", (dir / "huge-profile.json").string()}, "huge-profile.json: screen.width: must be between 1 and 8192"},
+      {{"--profile", (dir / "typo-profile.json").string()}, "typo-profile.json: unknown field \"extentions\""},
       {{"--profile", (dir / "missing.json").string()}, "missing.json: cannot read the device profile"},
       {{"--script", (dir / "bad-script.json").string()}, "bad-script.json: step 2: \"key\" must be one of"},
       {{"--script", (dir / "shot-script.json").string()}, "the script takes screenshots: give --screenshots DIR"},

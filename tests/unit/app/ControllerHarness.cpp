@@ -1,6 +1,7 @@
 #include "ControllerHarness.h"
 
 #include "bridges/orvs/ORVSInitiator.h"
+#include "bridges/qesocial/QeSocial.h"
 #include "commerce/stats/StatManager.h"
 #include "platform/events/ProgressEvent.h"
 #include "platform/fs/FileSystem.h"
@@ -28,6 +29,7 @@ void undefineClasses() {
 void resetProcessState() {
   platform::Application::instance().resetForTesting();
   bridges::orvs::ORVSInitiator::resetForTesting();
+  bridges::qesocial::QeSocial::dispose();
   commerce::StatManager::resetForTesting();
   startup::MarketConfig::resetForTesting();
   core::Tracer::resetForTesting();
@@ -76,7 +78,7 @@ void ControllerHarness::restartApplication() {
   updates.clear();
   games.clear();
   preloaded.clear();
-  users.calls.clear();
+  gameService.clearCalls();
   exits = 0;
   http.clearRequests();
   console.clear();
@@ -164,11 +166,13 @@ std::shared_ptr<platform::AsyncCommand> TestController::createGameModuleCommand(
 }
 
 std::shared_ptr<platform::AsyncCommand> TestController::createPreloadGuiCommand() {
+  if (h_.settings.realInterfacePreload) return VornMobileAppAndroid::createPreloadGuiCommand();
   return std::make_shared<FakeStep>("preloadGui", h_.steps);
 }
 
-void TestController::addPreloadedResource(const std::string& name) { h_.preloaded.push_back(name); }
-
-core::GameServiceUsers* TestController::gameServiceUsers() { return &h_.users; }
+void TestController::addPreloadedResource(const std::string& name) {
+  h_.preloaded.push_back(name);
+  if (h_.settings.realInterfacePreload) VornMobileAppAndroid::addPreloadedResource(name);
+}
 
 }  // namespace vorn::test

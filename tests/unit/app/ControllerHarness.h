@@ -3,7 +3,7 @@
 // commands (files in a temporary application directory, the version on the
 // scripted transport), and stand-ins for what later stages plug in (sign-in
 // view, resource map, strings, tar update, game module, interface preload,
-// the game's controller and the game service's user slots), each recording
+// the game's controller and the game service's native half), each recording
 // what the controller did with it.
 
 #include <functional>
@@ -18,6 +18,7 @@
 #include "platform/testing/ScriptedHttpTransport.h"
 #include "app/VornMobileAppAndroid.h"
 #include "app/VornMobilePreloaderAndroid.h"
+#include "support/NativeScript.h"
 #include "support/TestSupport.h"
 
 namespace vorn::test {
@@ -110,26 +111,6 @@ class FakeGame : public gamemodule::IMobileGameControllerWrapper {
   void showSettings() override { calls.push_back("showSettings"); }
 };
 
-class FakeUsers : public core::GameServiceUsers {
- public:
-  nlohmann::json current;
-  nlohmann::json all = nlohmann::json::array();
-  std::vector<std::string> calls;
-  nlohmann::json getCurrentUser() override { return current; }
-  nlohmann::json getAllUsers() override { return all; }
-  bool authorizationUser(const std::string& id) override {
-    calls.push_back("authorize:" + id);
-    return true;
-  }
-  bool removeUser(const nlohmann::json& id) override {
-    calls.push_back("remove:" + (id.is_string() ? id.get<std::string>() : id.dump()));
-    return true;
-  }
-  void registerNewUser(const std::string& id, int slot) override {
-    calls.push_back("register:" + id + "@" + std::to_string(slot));
-  }
-};
-
 // What the stand-ins do; set before the controller starts.
 struct HarnessSettings {
   bool authViewAvailable = true;
@@ -138,6 +119,9 @@ struct HarnessSettings {
   bool updatesComplete = true;
   // The game module defines the game's controller class when it "loads".
   bool gameModuleDefinesClass = true;
+  // Stage C's interface preload and the game's icon bundles go to the
+  // Android controller's own pieces (PreloadedResources) instead of fakes.
+  bool realInterfacePreload = false;
 };
 
 class TestController : public app::VornMobileAppAndroid {
@@ -152,7 +136,6 @@ class TestController : public app::VornMobileAppAndroid {
   std::shared_ptr<platform::AsyncCommand> createGameModuleCommand() override;
   std::shared_ptr<platform::AsyncCommand> createPreloadGuiCommand() override;
   void addPreloadedResource(const std::string& name) override;
-  core::GameServiceUsers* gameServiceUsers() override;
 
  private:
   ControllerHarness& h_;
@@ -198,7 +181,9 @@ class ControllerHarness : public LoopTest {
   std::vector<std::shared_ptr<FakeUpdate>> updates;
   std::vector<std::shared_ptr<FakeGame>> games;
   std::vector<std::string> preloaded;
-  FakeUsers users;
+  // The game service's native half: unsupported (it answers nothing)
+  // unless a test says otherwise before the start.
+  NativeScript gameService{"ru.larvo.games.ORVService"};
   int exits = 0;
 };
 

@@ -16,6 +16,12 @@
 #include "startup/BuildSettings.h"
 #include "app/MaintanceScreen.h"
 #include "startup/MarketConfig.h"
+#include "gamemodule/LoadInternalSWFModule.h"
+#include "gamemodule/PreloadGuiCommand.h"
+#include "gamemodule/PreloadedResources.h"
+#include "platform/bundles/BundleManager.h"
+#include "platform/events/ProgressEvent.h"
+#include "locale/Locale.h"
 
 using namespace vorn;
 using app::VornMobileApp;
@@ -313,6 +319,30 @@ TEST_F(VornMobileAppTest, ClearAndLoginForgetsTheAccountAndSignsInAgainWithAFres
   EXPECT_EQ(std::count(steps.begin(), steps.end(), "gameModule"), 0);
 }
 
+TEST_F(VornMobileAppTest, InATestConfigurationAChangeOfAccountGoesStraightToStageBAndAFreshGame) {
+  startInTestMode();
+  auto first = lastGame();
+  ASSERT_TRUE(first);
+  store()->set("level", 6);
+  stage->dispatchEvent(platform::Event("clearAndLogin"));
+  settle();
+  // No sign-in, as at the start; the stored level went with the account.
+  EXPECT_TRUE(authViews.empty());
+  EXPECT_FALSE(store()->has("level"));
+  EXPECT_EQ(store()->get("changeAccaunts"), true);
+  ASSERT_EQ(games.size(), 2u);
+  EXPECT_NE(lastGame(), first);
+  EXPECT_EQ(lastGame()->calls, std::vector<std::string>{"start"});
+  EXPECT_EQ(lastGame()->container, app().mainContainer());
+  EXPECT_EQ(app().appState(), AppState::InGame);
+  EXPECT_EQ(updates.back()->level, 1);
+  // One module load in the run: the second stage C found the class.
+  const test::StepLog expected = {"rewriter", "locale", "update:1/1", "gameModule", "preloadGui",
+                                  "rewriter", "locale", "update:1/1", "preloadGui"};
+  EXPECT_EQ(steps, expected);
+  EXPECT_EQ(countLogged("action=enterGame"), 2);
+}
+
 TEST_F(VornMobileAppTest, UncaughtErrorsAreLoggedAndTheDefaultReportIsCancelled) {
   startInTestMode();
   loop.post([] { throw std::runtime_error("boom in a callback"); });
@@ -352,49 +382,75 @@ TEST_F(VornMobileAppTest, BackgroundLoadingRunsOneUpdateAtATimeForTheStoredLevel
   EXPECT_EQ(updates.back()->level, 0);
 }
 
+namespace {
+// The service's slot calls of one registration, reads left out.
+std::vector<std::string> slotChanges(const test::NativeScript& service) {
+  std::vector<std::string> out;
+  for (const auto& t : service.texts())
+    if (t.starts_with("ORVSUser_") && !t.starts_with("ORVSUser_get")) out.push_back(t);
+  return out;
+}
+}  // namespace
+
 TEST_F(VornMobileAppTest, TheGamesUserIsRegisteredInTheServicesSlots) {
   struct Case {
     const char* name;
-    nlohmann::json current;
-    int listed;          // users "1".."listed" in the list
+    nlohmann::json current;  // the service's answer: JSON text, or null for none
+    int listed;              // users 1..listed in the list
     std::string id;
     std::vector<std::string> calls;
   };
   const Case cases[] = {
-      {"current user", {{"userId", 42}}, 0, "42", {"authorize:42"}},
-      {"listed third", nullptr, 5, "3", {"authorize:3"}},
-      {"new with three", nullptr, 3, "77", {"register:77@4", "authorize:77"}},
-      {"new with twelve", nullptr, 12, "77", {"remove:10", "register:77@10", "authorize:77"}},
-      {"listed twelfth", nullptr, 12, "12", {"remove:10", "authorize:12"}},
+      {"current user", R"({"userId":42})", 0, "42", {R"(ORVSUser_authorizationUser(["42"]))"}},
+      {"found first of twelve", nullptr, 12, "1", {R"(ORVSUser_authorizationUser(["1"]))"}},
+      {"found sixth of twelve", nullptr, 12, "6", {R"(ORVSUser_authorizationUser(["6"]))"}},
+      // After the tenth entry: known, so the tenth entry's user stays.
+      {"found twelfth of twelve", nullptr, 12, "12", {R"(ORVSUser_authorizationUser(["12"]))"}},
+      {"new with three", nullptr, 3, "77",
+       {R"(ORVSUser_registerNewUser(["77",4]))", R"(ORVSUser_authorizationUser(["77"]))"}},
+      {"new with twelve", nullptr, 12, "77",
+       {"ORVSUser_removeUser([10])", R"(ORVSUser_registerNewUser(["77",10]))", R"(ORVSUser_authorizationUser(["77"]))"}},
+      {"other current user", R"({"userId":5})", 3, "2", {R"(ORVSUser_authorizationUser(["2"]))"}},
+      {"current user not JSON", "{userId", 3, "3", {R"(ORVSUser_authorizationUser(["3"]))"}},
       // Beyond 2^53 a double no longer holds the id: compared as digits.
-      {"current user, long id", {{"userId", 123456789012345678LL}}, 0, "123456789012345678",
-       {"authorize:123456789012345678"}},
-      {"other current user, long id", {{"userId", 123456789012345679LL}}, 0, "123456789012345678",
-       {"register:123456789012345678@1", "authorize:123456789012345678"}},
+      {"current user, long id", R"({"userId":123456789012345678})", 0, "123456789012345678",
+       {R"(ORVSUser_authorizationUser(["123456789012345678"]))"}},
+      {"other current user, long id", R"({"userId":123456789012345679})", 0, "123456789012345678",
+       {R"(ORVSUser_registerNewUser(["123456789012345678",1]))",
+        R"(ORVSUser_authorizationUser(["123456789012345678"]))"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     restartApplication();
+    gameService.answer("ORVS_isSupported", true);
+    gameService.answer("ORVSUser_getCurrentUser", c.current);
+    nlohmann::json all = nlohmann::json::array();
+    for (int i = 1; i <= c.listed; ++i) all.push_back({{"userId", i}});
+    gameService.answer("ORVSUser_getAllUsers", all.dump());
+    gameService.answer("ORVSUser_registerNewUser", "OK");
     startInTestMode();
-    bridges::orvs::ORVSInitiator::setInitedForTesting(true);
-    users.current = c.current;
-    users.all = nlohmann::json::array();
-    for (int i = 1; i <= c.listed; ++i) users.all.push_back({{"userId", i}});
+    ASSERT_TRUE(bridges::orvs::ORVSInitiator::inited());
+    gameService.clearCalls();
     lastGame()->dispatchEvent(platform::DataEvent("userAdded", c.id));
-    EXPECT_EQ(users.calls, c.calls);
+    EXPECT_EQ(slotChanges(gameService), c.calls);
+    if (c.current == "{userId") EXPECT_TRUE(logged("ERROR parsing JSON from current user! [{userId]"));
   }
 
   // Without the bridge nothing is asked.
   restartApplication();
+  gameService.answer("ORVS_isSupported", nullptr);
   startInTestMode();
+  gameService.clearCalls();
   lastGame()->dispatchEvent(platform::DataEvent("userAdded", "5"));
-  EXPECT_TRUE(users.calls.empty());
+  EXPECT_TRUE(gameService.calls().empty()) << ::testing::PrintToString(gameService.texts());
 
   // A service without a user list: logged, nothing registered.
-  bridges::orvs::ORVSInitiator::setInitedForTesting(true);
-  users.all = nullptr;
+  restartApplication();
+  gameService.answer("ORVS_isSupported", true);
+  gameService.answer("ORVSUser_getAllUsers", nullptr);
+  startInTestMode();
   lastGame()->dispatchEvent(platform::DataEvent("userAdded", "5"));
-  EXPECT_TRUE(users.calls.empty());
+  EXPECT_TRUE(slotChanges(gameService).empty());
   EXPECT_TRUE(logged("the game service gave no user list"));
 }
 
@@ -530,6 +586,23 @@ TEST_F(VornMobileAppTest, TheAndroidControllerTakesItsPlatformSettingsFromTheBui
   EXPECT_FALSE(logged("Tz4pLm8Q"));
 }
 
+TEST_F(VornMobileAppTest, TheServiceStartsBeforeStatisticsSoTheFirstActionReachesIt) {
+  test::writeFile(dir / "app/settings.json", R"({"orvsAppId": 92, "orvsSecret": "Tz4pLm8QwX2nRv6BkY9cHs3JdF7gNa5E"})");
+  startup::BuildSettings::reloadFrom(dir / "app/settings.json");
+  gameService.answer("ORVS_isSupported", true);
+  startInTestMode();
+  ASSERT_TRUE(bridges::orvs::ORVSInitiator::inited());
+  auto texts = gameService.texts();
+  ASSERT_GE(texts.size(), 3u);
+  EXPECT_EQ(texts[0], R"(ORVS_ServiceInit([92,"Tz4pLm8QwX2nRv6BkY9cHs3JdF7gNa5E","{}"]))");
+  EXPECT_EQ(texts[1], "ORVS_isSupported([])");
+  EXPECT_EQ(texts[2], R"(ORVS_sendGAEvent(["first","start","level",-1]))");
+  // Every later action of the start goes the same way.
+  EXPECT_EQ(gameService.callsOf("ORVS_sendGAEvent").size(),
+            static_cast<std::size_t>(countLogged("GoogleAnalyticsManager.createEvent:")));
+  EXPECT_FALSE(logged("Tz4pLm8Q"));
+}
+
 TEST_F(VornMobileAppTest, TheGameServiceIdIsTheApplicationsOwnWhenTheBuildGivesNone) {
   // No settings file: the secret stays unset, but the id is this
   // application's at the service whatever the build carries.
@@ -584,8 +657,11 @@ TEST_F(VornMobileAppTest, AGameThatChangesAccountInsideALauncherCallOutlivesThat
     platform::ClassSpace::instance().define(VornMobileApp::WRAPPER_CLASSNAME,
                                             [t] { return std::make_shared<AccountChangingGame>(t); });
     packageFontModule();
-    packageConfig(true);
+    packageConfig(false);
     startEntry();
+    ASSERT_EQ(authViews.size(), 1u);
+    authViews[0]->connect({{"level", 2}});
+    settle();
     auto& device = platform::Application::instance();
     keyDown(platform::KeyboardEvent::BACK);
     keyDown(platform::KeyboardEvent::MENU);
@@ -595,7 +671,105 @@ TEST_F(VornMobileAppTest, AGameThatChangesAccountInsideALauncherCallOutlivesThat
     EXPECT_FALSE(g_destroyedInsideCall);
     EXPECT_EQ(app().appState(), AppState::SignIn);
     EXPECT_FALSE(app().gameController());
-    EXPECT_EQ(authViews.size(), 1u);
+    EXPECT_EQ(authViews.size(), 2u);
     EXPECT_TRUE(logged("action=changeAccaunt"));
   }
+}
+
+namespace {
+
+// The shared places a stage B would fill, set by hand and cleared again.
+class SharedResourceMap {
+ public:
+  explicit SharedResourceMap(const std::string& mapText) {
+    auto settings = std::make_shared<core::LauncherContext>();
+    settings->resourceLists = std::make_shared<resources::ResourceConfigAndroid>(resources::ResourceConfigAndroid::Sources{
+        [](const std::string& key) { return locale::Locale::getString(key); }, "/low", "/75"});
+    rewriter = resources::URLRewriter::fromText(mapText, "https://w1.vornzone.example/vorn/", settings);
+    rewriter->prepare(0);
+    resources::URLRewriter::instance = rewriter;
+    platform::BundleManager::instance().setURLResolver(rewriter);
+    gamemodule::PreloadedResources::resetForTesting();
+  }
+  ~SharedResourceMap() {
+    gamemodule::PreloadedResources::resetForTesting();
+    platform::BundleManager::instance().reset();
+    resources::URLRewriter::instance.reset();
+  }
+  std::shared_ptr<resources::URLRewriter> rewriter;
+};
+
+}  // namespace
+
+TEST_F(VornMobileAppTest, TheInterfacePreloadCountsOneTwoThreeWithAFailingBundleAndStillStartsTheGame) {
+  const char* names[] = {"lib/graphics/gui/new_gui_swf/charsheet.swf", "lib/graphics/gui/new_gui_swf/hud.swf",
+                         "lib/graphics/gui/swf/blocks.swf"};
+  std::string map = "{";
+  for (const char* n : names) map += std::string(map.size() > 1 ? "," : "") + "\"" + n + "\": {\"name\": \"" + n + ".s\"}";
+  SharedResourceMap shared(map + "}");
+  for (const char* n : names) {
+    // The hud is recorded, but its file is gone.
+    if (std::string(n).find("hud") == std::string::npos) test::writeFile(dir / "storage" / (std::string(n) + ".s"), "x");
+    shared.rewriter->downloadedRegistry()->set(n, {{"name", std::string(n) + ".s"}});
+  }
+  std::vector<std::pair<double, double>> counts;
+  auto h = gamemodule::PreloadedResources::instance().listen<platform::ProgressEvent>(
+      platform::ProgressEvent::PROGRESS, [&](platform::ProgressEvent& e) { counts.emplace_back(e.bytesLoaded, e.bytesTotal); });
+  std::shared_ptr<core::ProgressSource> barSource;
+  auto watch = platform::DebugConsole::addSink([&](std::string_view line) {
+    // The moment stage C's bar is on the screen with its source.
+    if (line != "VornMobileApp.preloadGUI(event)") return;
+    loop.post([&] {
+      for (const auto& c : app().mainContainer()->children())
+        if (auto bar = std::dynamic_pointer_cast<vorn::toolkit::PreloaderProgressBar>(c)) barSource = bar->progressDispatcher();
+    });
+  });
+  settings.realInterfacePreload = true;
+  startInTestMode();
+  platform::DebugConsole::removeSink(watch);
+
+  EXPECT_TRUE(std::dynamic_pointer_cast<gamemodule::PreloadGuiCommand>(barSource)) << "the bar follows the preload";
+  EXPECT_EQ(counts, (std::vector<std::pair<double, double>>{{0, 1}, {0, 2}, {0, 3}, {1, 3}, {2, 3}, {3, 3}}));
+  EXPECT_TRUE(logged("PreloadedResources.loader_error"));
+  ASSERT_TRUE(lastGame());
+  EXPECT_EQ(app().appState(), AppState::InGame);
+  EXPECT_TRUE(logged("VornMobileApp.preloadCommand_completeHandler(event)"));
+  // Cleared after stage C; the bundles stay locked for the game.
+  EXPECT_EQ(gamemodule::PreloadedResources::instance().total(), 0u);
+  for (const char* n : names) EXPECT_TRUE(platform::BundleManager::instance().isLocked(n)) << n;
+
+  // The game's icons go the same way.
+  shared.rewriter->downloadedRegistry()->set("lib/graphics/icons/a.png", {{"name", "lib/graphics/icons/a.png"}});
+  test::writeFile(dir / "storage" / "lib/graphics/icons/a.png", "x");
+  lastGame()->dispatchEvent(platform::DynamicEvent("userIconsAdded", {{"bundles", {"lib/graphics/icons/a.png"}}}));
+  EXPECT_EQ(gamemodule::PreloadedResources::instance().total(), 1u);
+  EXPECT_TRUE(platform::BundleManager::instance().isLocked("lib/graphics/icons/a.png"));
+}
+
+TEST_F(VornMobileAppTest, TheAndroidControllersStageCIsTheSignedModuleAndThePreloadOnTheRunsRecord) {
+  test::writeFile(dir / "app/settings.json", R"({"modulePublicKey": "d75a980182b10ab7d54bfed3c964073a0ee172f3daa62325af021a68f707511a"})");
+  startup::BuildSettings::reloadFrom(dir / "app/settings.json");
+  struct Exposed : app::VornMobileAppAndroid {
+    using VornMobileAppAndroid::createGameModuleCommand;
+    using VornMobileAppAndroid::createPreloadGuiCommand;
+    void makeRecord() { _preloadContext = std::make_shared<core::PreloadContext>(); }
+  };
+  auto controller = std::make_shared<Exposed>();
+  controller->makeRecord();
+  EXPECT_EQ(controller->launcherContext().modulePublicKey,
+            "d75a980182b10ab7d54bfed3c964073a0ee172f3daa62325af021a68f707511a");
+  auto module = std::dynamic_pointer_cast<gamemodule::LoadInternalSWFModule>(controller->createGameModuleCommand());
+  ASSERT_TRUE(module);
+  EXPECT_EQ(module->name(), "VornMobileClasses.swf");
+  EXPECT_EQ(module->context(), controller->preloadContext());
+  auto preload = std::dynamic_pointer_cast<gamemodule::PreloadGuiCommand>(controller->createPreloadGuiCommand());
+  ASSERT_TRUE(preload);
+  EXPECT_EQ(preload->context(), controller->preloadContext());
+
+  // The environment overrides the file; a value that is no key is logged.
+  ::setenv("VORN_SETTING_MODULE_PUBLIC_KEY", "not a key", 1);
+  auto overridden = std::make_shared<Exposed>();
+  ::unsetenv("VORN_SETTING_MODULE_PUBLIC_KEY");
+  EXPECT_EQ(overridden->launcherContext().modulePublicKey, "not a key");
+  EXPECT_TRUE(logged("no modulePublicKey of 64 hex digits"));
 }

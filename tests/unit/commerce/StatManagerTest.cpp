@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include "bridges/orvs/ORVSInitiator.h"
+#include "core/LauncherContext.h"
 #include "commerce/stats/StatAction.h"
 #include "commerce/stats/StatManager.h"
 #include "platform/events/DataEvent.h"
 #include "platform/store/LocalStore.h"
+#include "support/NativeScript.h"
 #include "support/TestSupport.h"
 
 using namespace vorn;
@@ -15,12 +17,8 @@ namespace {
 
 class StatManagerTest : public test::LoopTest {
  protected:
-  StatManagerTest() {
-    platform::LocalStore::setDirectory(dir.path());
-    StatManager::setSender([this](const StatManager::AnalyticsEvent& e) { sent.push_back(e); });
-  }
+  StatManagerTest() { platform::LocalStore::setDirectory(dir.path()); }
   ~StatManagerTest() override {
-    StatManager::setSender(nullptr);
     StatManager::resetForTesting();
     bridges::orvs::ORVSInitiator::resetForTesting();
     platform::LocalStore::closeAll();
@@ -34,7 +32,17 @@ class StatManagerTest : public test::LoopTest {
 
   test::TempDir dir;
   platform::EventDispatcher bus;
-  std::vector<StatManager::AnalyticsEvent> sent;
+  // The analytics events the service received.
+  std::vector<std::string> sent() const {
+    std::vector<std::string> out;
+    for (const auto& c : service.callsOf("ORVS_sendGAEvent")) out.push_back(nlohmann::json(c.args).dump());
+    return out;
+  }
+  void startService(bool supported) {
+    service.answer("ORVS_isSupported", supported);
+    bridges::orvs::ORVSInitiator::init(core::LauncherContext{.gameServiceId = 92});
+  }
+  test::NativeScript service{"ru.larvo.games.ORVService"};
 };
 
 }  // namespace
@@ -100,25 +108,25 @@ TEST_F(StatManagerTest, SendStatReportsTheGamesActionAndIgnoresEventsWithoutOne)
   EXPECT_TRUE(console.contains("\"sendStat\" without an action name ignored"));
 }
 
-TEST_F(StatManagerTest, SentOnlyOnceInitRanAndTheBridgeIsUp) {
-  bridges::orvs::ORVSInitiator::setInitedForTesting(true);
+TEST_F(StatManagerTest, SentThroughTheServiceOnlyOnceInitRanAndTheServiceIsSupported) {
+  startService(true);
   StatManager::createEvent(StatAction::START);  // before init: logged only
-  EXPECT_TRUE(sent.empty());
+  EXPECT_TRUE(sent().empty());
   EXPECT_TRUE(console.contains("action=start"));
 
   StatManager::init(bus);
+  StatManager::createEvent(StatAction::START);
   StatManager::setLevel(3);
-  StatManager::createEvent(StatAction::ENTER_GAME);
-  ASSERT_EQ(sent.size(), 1u);
-  EXPECT_EQ(sent[0].category, "first");
-  EXPECT_EQ(sent[0].action, "enterGame");
-  EXPECT_EQ(sent[0].label, "level");
-  EXPECT_EQ(sent[0].value, 3);
+  bus.dispatchEvent(platform::DataEvent("sendStat", "tutor3"));
+  EXPECT_EQ(sent(), (std::vector<std::string>{R"(["first","start","level",-1])", R"(["first","tutor3","level",3])"}));
+}
 
-  bridges::orvs::ORVSInitiator::setInitedForTesting(false);
-  StatManager::createEvent(StatAction::EXIT);
-  EXPECT_EQ(sent.size(), 1u);
-  EXPECT_TRUE(console.contains("action=exit"));
+TEST_F(StatManagerTest, AnUnsupportedServiceGetsNoEventsButEveryActionIsLogged) {
+  startService(false);
+  StatManager::init(bus);
+  for (const char* action : {StatAction::START, StatAction::LOGIN, StatAction::EXIT}) StatManager::createEvent(action);
+  EXPECT_TRUE(sent().empty());
+  for (const char* action : {"action=start", "action=login", "action=exit"}) EXPECT_TRUE(console.contains(action));
 }
 
 TEST_F(StatManagerTest, ListenersGoAwayWithTheBus) {

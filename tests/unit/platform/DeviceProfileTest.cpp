@@ -18,7 +18,7 @@ namespace {
 const char* kTablet = R"({
   "screen": {"width": 2560, "height": 1600, "dpi": 320.5},
   "manufacturer": "Desktop Linux",
-  "accounts": ["player@example.org"],
+  "description": "a tablet that answers the service",
   "extensions": {
     "ru.larvo.games.ORVService": {
       "calls": {
@@ -43,7 +43,6 @@ TEST(DeviceProfile, ReadsScreenManufacturerAndTheExtensionTables) {
   EXPECT_EQ(p.screenHeight, 1600);
   EXPECT_DOUBLE_EQ(p.screenDpi, 320.5);
   EXPECT_EQ(p.manufacturer, "Desktop Linux");
-  EXPECT_EQ(p.extra["accounts"], json::array({"player@example.org"}));
   ASSERT_EQ(p.extensions.count("ru.larvo.games.ORVService"), 1u);
   const auto& ext = p.extensions.at("ru.larvo.games.ORVService");
   EXPECT_EQ(ext.defaultResult, json(false));
@@ -79,9 +78,24 @@ TEST(DeviceProfile, BadInputNamesTheFileAndTheField) {
       {"[1]", "p.json: must be an object"},
       {R"({"screen": {"dpi": 1e400}})", "p.json: invalid JSON: "},
       {R"({"screen": []})", "p.json: screen: must be an object"},
-      {R"({"screen": {"width": -5}})", "p.json: screen.width: must be between 1 and 65536"},
+      {R"({"screen": {"width": -5}})", "p.json: screen.width: must be between 1 and 8192"},
+      {R"({"screen": {"width": 8193}})", "p.json: screen.width: must be between 1 and 8192"},
+      {R"({"screen": {"height": 100000}})", "p.json: screen.height: must be between 1 and 8192"},
+      {R"({"screen": {"dpi": 59.9}})", "p.json: screen.dpi: must be between 60 and 1000 dots per inch"},
+      {R"({"screen": {"dpi": 1e6}})", "p.json: screen.dpi: must be between 60 and 1000 dots per inch"},
+      {R"({"acounts": []})", "p.json: unknown field \"acounts\" (known: "},
+      {R"({"description": 1})", "p.json: description: must be a text"},
+      {R"({"extensions": {"a.b": {"startStatus": {}}}})", "p.json: extensions[\"a.b\"].startStatus: must be a list"},
+      {R"({"extensions": {"a.b": {"startStatus": [{"code": "c", "delayMs": -2}]}}})",
+       "p.json: extensions[\"a.b\"].startStatus[0].delayMs: must be between 0 and 86400000"},
+      {R"({"extensions": {"a.b": {"calls": {"X": {"byFirstArg": []}}}}})",
+       "p.json: extensions[\"a.b\"].calls[\"X\"].byFirstArg: must be an object"},
+      {R"({"extensions": {"a.b": {"calls": {"X": {"byFirstArg": {"k": {"status": [{}]}}}}}}})",
+       "p.json: extensions[\"a.b\"].calls[\"X\"].byFirstArg[\"k\"].status[0]: missing field \"code\""},
+      {R"({"extensions": {"a.b": {"calls": {"X": {"byFirstArg": {"k": {"result": 1, "byFirstArg": {}}}}}}}})",
+       "p.json: extensions[\"a.b\"].calls[\"X\"].byFirstArg[\"k\"]: unknown field \"byFirstArg\""},
       {R"({"screen": {"height": 720.5}})", "p.json: screen.height: must be a whole number of pixels"},
-      {R"({"screen": {"dpi": 0}})", "p.json: screen.dpi: must be a positive number"},
+      {R"({"screen": {"dpi": 0}})", "p.json: screen.dpi: must be between 60 and 1000 dots per inch"},
       {R"({"screen": {"dpi": "320"}})", "p.json: screen.dpi: must be a number"},
       {R"({"screen": {"dpl": 320}})", "p.json: screen: unknown field \"dpl\""},
       {R"({"manufacturer": 7})", "p.json: manufacturer: must be a text"},
@@ -163,6 +177,35 @@ TEST_F(ProfileHalfTest, AnswersFromTheTableAndSendsStatusEventsAfterTheirDelays)
   EXPECT_EQ(ExtensionContext::createExtensionContext("test.profile.Extra"), nullptr);
 }
 
+TEST_F(ProfileHalfTest, AnswersByTheFirstArgumentAndSendsStartEventsWithoutACall) {
+  registerProfileHalves(DeviceProfile::parse(R"({"extensions": {"com.tevo.QeSocial": {
+    "startStatus": [{"code": "ready"}, {"code": "late", "level": {"n": 1}, "delayMs": 100}],
+    "calls": {
+      "QES_googlePlusGetIdentificationToken": {
+        "byFirstArg": {
+          "one@example.org": {"status": [{"code": "googlePlusIdentificationToken", "level": {"token": "t1"}}]},
+          "6": {"result": "six"}
+        },
+        "status": [{"code": "googlePlusIdentificationToken", "level": {"token": null}}]
+      }
+    }}}})", "p.json"));
+  auto social = ExtensionContext::createExtensionContext(kSocialExtensionId);
+  watch(*social);
+  loop.drain();
+  EXPECT_EQ(seen_, std::vector<std::string>{"ready|@0"}) << "sent once the context exists, without a call";
+
+  seen_.clear();
+  social->call("QES_googlePlusGetIdentificationToken", {"one@example.org", "client"});
+  social->call("QES_googlePlusGetIdentificationToken", {"nobody@example.org", "client"});
+  EXPECT_EQ(social->call("QES_googlePlusGetIdentificationToken", {6}), json("six")) << "a number as its JSON text";
+  EXPECT_TRUE(social->call("QES_googlePlusGetIdentificationToken").is_null()) << "no argument: the entry's own answer";
+  loop.advance(100);
+  EXPECT_EQ(seen_, (std::vector<std::string>{R"(googlePlusIdentificationToken|{"token":"t1"}@0)",
+                                             R"(googlePlusIdentificationToken|{"token":null}@0)",
+                                             R"(googlePlusIdentificationToken|{"token":null}@0)",
+                                             R"(late|{"n":1}@100)"}));
+}
+
 TEST_F(ProfileHalfTest, DisposingTheContextCancelsStatusEventsStillWaiting) {
   registerProfileHalves(DeviceProfile::parse(kTablet, "tablet.json"));
   auto service = ExtensionContext::createExtensionContext(kGameServiceExtensionId);
@@ -199,4 +242,31 @@ TEST_F(ProfileHalfTest, InstallingAProfileSetsTheApplicationsDeviceFacts) {
   EXPECT_NE(app.capabilities().find("&M=Desktop%20Linux&R=2560x1600&"), std::string::npos);
   EXPECT_NE(ExtensionContext::createExtensionContext(kSocialExtensionId), nullptr);
   app.resetForTesting();
+}
+
+TEST(DeviceProfile, TheExampleProfilesDescribeAPhoneWithTheServiceAndATabletWithout) {
+  auto dir = std::string(VORN_SOURCE_DIR) + "/examples/profiles/";
+  auto phone = DeviceProfile::load(dir + "phone.json");
+  EXPECT_EQ(phone.screenWidth, 1920);
+  EXPECT_EQ(phone.screenHeight, 1080);
+  EXPECT_EQ(phone.screenDpi, 320);
+  const auto& service = phone.extensions.at(kGameServiceExtensionId);
+  EXPECT_EQ(service.calls.at("ORVS_isSupported").result, json(true));
+  EXPECT_EQ(service.calls.at("ORVSBank_loadProducts").status.at(0).code, "loadingPaymentsResponce");
+  const auto& social = phone.extensions.at(kSocialExtensionId);
+  EXPECT_EQ(social.calls.at("QES_googleGetAccounts").result.size(), 2u);
+  const auto& token = social.calls.at("QES_googlePlusGetIdentificationToken");
+  for (const auto& account : social.calls.at("QES_googleGetAccounts").result) {
+    SCOPED_TRACE(account.dump());
+    const auto& entry = token.byFirstArg.at(account.get<std::string>());
+    ASSERT_EQ(entry.status.size(), 1u);
+    EXPECT_NE(entry.status[0].level.find("\"token\":\"phone-id-token-"), std::string::npos);
+  }
+
+  auto tablet = DeviceProfile::load(dir + "tablet.json");
+  EXPECT_EQ(tablet.screenWidth, 2048);
+  EXPECT_EQ(tablet.screenHeight, 1536);
+  EXPECT_EQ(tablet.screenDpi, 264);
+  EXPECT_EQ(tablet.extensions.at(kGameServiceExtensionId).calls.at("ORVS_isSupported").result, json(false));
+  EXPECT_EQ(tablet.extensions.at(kSocialExtensionId).calls.at("QES_googleGetAccounts").result, json::array());
 }

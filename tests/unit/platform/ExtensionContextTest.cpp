@@ -177,3 +177,40 @@ TEST_F(ExtensionContextTest, TheCallLogHasOneOrderedLinePerCallWithSecretsRedact
   EXPECT_FALSE(ExtensionContext::setCallLog((dir / "no/such/dir/calls.jsonl").string()));
   EXPECT_TRUE(console.contains("cannot open the call log"));
 }
+
+TEST_F(ExtensionContextTest, TokensAreMaskedInArgumentsResultsAndStatusLevelsOfTheCallLog) {
+  vorn::test::TempDir dir;
+  auto path = dir / "calls.jsonl";
+  auto log = serve([](const std::string& name, const std::vector<json>& args) -> json {
+    if (name == "auth") return R"({"socialId":1,"accessToken":"AT-1","expirationDate":9})";
+    return json{{"token", "T-2"}, {"list", {{{"token", nullptr}}}}};
+  });
+  ExtensionContext::redactKeyInCallLog(kId, "token");
+  ExtensionContext::redactKeyInCallLog(kId, "accessToken");
+  ASSERT_TRUE(ExtensionContext::setCallLog(path.string()));
+  auto ctx = ExtensionContext::createExtensionContext(kId);
+  watchStatus(*ctx);
+  ctx->call("auth");
+  ctx->call("echo", {json{{"token", "T-3"}}, "{not json \"token\":\"T-4\"}"});
+  log->emit("tokenArrived", R"({"socialId":6,"token":"T-5"})");
+  log->emit("plain", "not json");
+  loop.drain();
+  ASSERT_EQ(seen_.size(), 2u);
+  EXPECT_EQ(seen_[0], R"(tokenArrived|{"socialId":6,"token":"T-5"})") << "listeners get the real level";
+  ASSERT_TRUE(ExtensionContext::setCallLog(""));
+
+  std::string text = vorn::test::readFile(path);
+  for (const char* secret : {"AT-1", "T-2", "T-3", "T-5"}) EXPECT_EQ(text.find(secret), std::string::npos) << secret;
+  std::vector<std::string> lines;
+  for (std::size_t start = 0, nl; (nl = text.find('\n', start)) != std::string::npos; start = nl + 1)
+    lines.push_back(text.substr(start, nl - start));
+  ASSERT_EQ(lines.size(), 4u) << text;
+  EXPECT_EQ(lines[0],
+            R"({"ext":"test.ext.Scripted","call":"auth","args":[],"result":"{\"accessToken\":\"<redacted>\",\"expirationDate\":9,\"socialId\":1}"})");
+  // A text that is not JSON is written as it is: the masking reads values, not words.
+  EXPECT_EQ(lines[1],
+            R"({"ext":"test.ext.Scripted","call":"echo","args":[{"token":"<redacted>"},"{not json \"token\":\"T-4\"}"],)"
+            R"("result":{"list":[{"token":null}],"token":"<redacted>"}})");
+  EXPECT_EQ(lines[2], R"({"ext":"test.ext.Scripted","status":"tokenArrived","level":{"socialId":6,"token":"<redacted>"}})");
+  EXPECT_EQ(lines[3], R"({"ext":"test.ext.Scripted","status":"plain","level":"not json"})");
+}

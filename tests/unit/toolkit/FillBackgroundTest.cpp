@@ -6,20 +6,20 @@
 #include <string>
 #include <vector>
 
+#include "platform/bundles/BundleManager.h"
 #include "platform/display/Bitmap.h"
 #include "platform/display/Stage.h"
 #include "platform/render/Frame.h"
 #include "platform/render/Renderer.h"
+#include "platform/testing/ScriptedHttpTransport.h"
 #include "support/TestSupport.h"
 #include "toolkit/GUIConfig.h"
-#include "toolkit/control/UIControl.h"
 #include "toolkit/utils/FillBackground.h"
 
 using namespace vorn::platform;
 using vorn::toolkit::FillBackground;
 using vorn::toolkit::GUIConfig;
-using vorn::toolkit::ResourceContainer;
-using vorn::toolkit::UIControl;
+using Answer = vorn::platform::testing::ScriptedHttpTransport::Answer;
 
 namespace {
 
@@ -28,7 +28,9 @@ class CountingFill : public FillBackground {
  public:
   int taken = 0;
   int draws = 0;
-  CountingFill() { handle_ = listen("draw", [this](Event&) { ++draws; }); }
+  explicit CountingFill(BundleManager& bundles) : FillBackground(bundles) {
+    handle_ = listen("draw", [this](Event&) { ++draws; });
+  }
 
  protected:
   std::shared_ptr<DisplayObject> getDisplayable(const std::string& name) override {
@@ -40,40 +42,41 @@ class CountingFill : public FillBackground {
   ListenerHandle handle_;
 };
 
+// Resource names resolve below a content folder, as the resource map
+// resolves them.
+struct ContentResolver : URLResolver {
+  std::string getURLByName(const std::string& name) override { return "http://cdn/content/" + name; }
+};
+
 class FillBackgroundTest : public vorn::test::LoopTest {
  protected:
   FillBackgroundTest() {
     reset();
-    auto jpg = vorn::test::readFile(std::string(VORN_SOURCE_DIR) + "/tests/fixtures/display/red-blue-16x8.jpg");
-    texture = std::make_shared<const std::vector<std::uint8_t>>(jpg.begin(), jpg.end());
-    // Resource names resolve below a content folder, as the resource map
-    // resolves them.
-    ResourceContainer::setDefaultResolver([](const std::string& name) { return "content/" + name; });
-    ResourceContainer::setDefaultLoader([this](const std::string& url, ResourceContainer::Done done) {
-      requested.push_back(url);
-      if (deferred)
-        pending.push_back([this, done] { done(texture, ""); });
-      else
-        done(texture, "");
-    });
+    bundles.setURLResolver(std::make_shared<ContentResolver>());
+    http.setFallback(Answer::ok(jpg()));
+  }
+  static std::string jpg() {
+    return vorn::test::readFile(std::string(VORN_SOURCE_DIR) + "/tests/fixtures/display/red-blue-16x8.jpg");
   }
   ~FillBackgroundTest() override { reset(); }
   static void reset() {
-    ResourceContainer::resetForTesting();
     FillBackground::clearCacheForTesting();
     GUIConfig::resetForTesting();
   }
   std::shared_ptr<CountingFill> make(const std::string& mode) {
-    auto f = std::make_shared<CountingFill>();
+    auto f = std::make_shared<CountingFill>(bundles);
     f->setMod(mode);
     return f;
   }
+  // Joins the stage and lets the bundle arrive.
+  void show(const std::shared_ptr<CountingFill>& f) {
+    stage->addChild(f);
+    loop.advance(0);
+  }
 
+  vorn::platform::testing::ScriptedHttpTransport http;
+  BundleManager bundles;
   std::shared_ptr<Stage> stage = std::make_shared<Stage>(200, 200);
-  ResourceContainer::Bytes texture;
-  std::vector<std::string> requested;
-  bool deferred = false;
-  std::vector<std::function<void()>> pending;
 };
 
 }  // namespace
@@ -93,31 +96,32 @@ TEST_F(FillBackgroundTest, ModesAndTheirTextureFiles) {
   EXPECT_THROW(f->setMod("plaid"), std::invalid_argument);
   EXPECT_EQ(f->mod(), "camo");  // the mode it had stays
 
-  stage->addChild(f);
-  ASSERT_EQ(requested.size(), 1u);
-  EXPECT_EQ(requested[0], "content/lib/graphics/gui/new_gui/backs/bubble_bg.jpg");
+  show(f);
+  EXPECT_EQ(http.urls(), (std::vector<std::string>{"http://cdn/content/lib/graphics/gui/new_gui/backs/bubble_bg.jpg"}));
+  EXPECT_TRUE(f->drawn());
 }
 
 TEST_F(FillBackgroundTest, TextureIsCopiedOncePerModeAndShared) {
   auto first = make("snow");
   auto second = make("snow");
-  stage->addChild(first);
+  show(first);
   EXPECT_TRUE(first->drawn());
   EXPECT_EQ(first->taken, 1);
   auto cached = FillBackground::cachedTexture("snow");
   ASSERT_NE(cached, nullptr);
   EXPECT_EQ(cached->width(), 16);
 
+  // The bundle is held: the second control draws as it joins.
   stage->addChild(second);
   EXPECT_TRUE(second->drawn());
   EXPECT_EQ(second->taken, 0);  // drew from the cached copy
-  EXPECT_EQ(requested.size(), 1u);  // the bundle was loaded once
+  EXPECT_EQ(http.requests().size(), 1u);  // the bundle was loaded once
   ASSERT_FALSE(second->graphics().items().empty());
   EXPECT_EQ(second->graphics().items()[0].fill.bitmap, cached);
 
   // Another mode is a texture of its own; clearing keeps the cache.
   auto gray = make("gray");
-  stage->addChild(gray);
+  show(gray);
   EXPECT_EQ(gray->taken, 1);
   stage->removeChild(first);
   EXPECT_FALSE(first->drawn());
@@ -127,42 +131,55 @@ TEST_F(FillBackgroundTest, TextureIsCopiedOncePerModeAndShared) {
 }
 
 TEST_F(FillBackgroundTest, DrawsOnlyOnceTheBundleHasArrived) {
-  deferred = true;
+  http.setFallback(Answer::ok(jpg()).after(5));
   auto f = make("default");
   stage->addChild(f);
+  loop.advance(4);
   EXPECT_FALSE(f->drawn());
-  ASSERT_EQ(pending.size(), 1u);
-  pending[0]();
+  loop.advance(1);
   EXPECT_TRUE(f->drawn());
   EXPECT_EQ(f->draws, 1);
 
-  // A bundle that arrives after the control left draws nothing.
-  FillBackground::clearCacheForTesting();
-  ResourceContainer::resetForTesting();
-  ResourceContainer::setDefaultLoader([this](const std::string&, ResourceContainer::Done done) {
-    pending.push_back([this, done] { done(texture, ""); });
-  });
+  // A bundle that arrives after the control left draws nothing, nor does
+  // one that arrives after the control was invalidated and left.
   auto late = make("camo");
   stage->addChild(late);
   stage->removeChild(late);
-  pending.back()();
+  loop.advance(5);
   EXPECT_FALSE(late->drawn());
   EXPECT_EQ(late->draws, 0);
+  EXPECT_TRUE(bundles.isLoaded(FillBackground::textureFile("camo")));  // the bundle itself is kept
+
+  // Two controls waiting for one bundle share its load and both draw.
+  auto a = make("gray2");
+  auto b = make("gray2");
+  stage->addChild(a);
+  stage->addChild(b);
+  loop.advance(5);
+  EXPECT_TRUE(a->drawn());
+  EXPECT_TRUE(b->drawn());
+  EXPECT_EQ(http.count("http://cdn/content/" + FillBackground::textureFile("gray2")), 1u);
 }
 
 TEST_F(FillBackgroundTest, FailedBundleLeavesTheControlUndrawn) {
-  ResourceContainer::setDefaultLoader(
-      [](const std::string&, ResourceContainer::Done done) { done(nullptr, "Error #2032: Stream Error."); });
+  http.setFallback(Answer::withStatus(404, "Not Found"));
   auto f = make("gray2");
-  stage->addChild(f);
+  show(f);
   EXPECT_FALSE(f->drawn());
-  EXPECT_TRUE(console.contains("Error #2032: Stream Error."));
+  EXPECT_TRUE(console.contains("ResourceContainer: bundle not loaded:"));
+  EXPECT_TRUE(console.contains(FillBackground::textureFile("gray2")));
   EXPECT_EQ(FillBackground::cachedTexture("gray2"), nullptr);
+
+  // Drawing again tries the bundle again: a failed one is not kept.
+  http.setFallback(Answer::ok(jpg()));
+  f->invalidate();
+  loop.advance(0);
+  EXPECT_TRUE(f->drawn());
 }
 
 TEST_F(FillBackgroundTest, SettersRedrawOnlyOnChange) {
   auto f = make("default");
-  stage->addChild(f);
+  show(f);
   ASSERT_EQ(f->draws, 1);
   f->setWidth(100);  // the current value
   f->setHeight(100.9);  // 100 after the fraction is dropped
@@ -183,7 +200,7 @@ TEST_F(FillBackgroundTest, FillTransformBorderAndSmoothing) {
   auto f = make("default");
   f->setFillPoint(Point{5, 7});
   f->setBorderColor(0x00FF00);
-  stage->addChild(f);
+  show(f);
   const auto& items = f->graphics().items();
   ASSERT_EQ(items.size(), 2u);
   const auto& fill = items[0].fill;
@@ -212,7 +229,7 @@ TEST_F(FillBackgroundTest, OverlayGradient) {
   auto f = make("snow");
   f->setHeight(300);
   f->setGradient(true);
-  stage->addChild(f);
+  show(f);
   auto g = f->gradientShape();
   ASSERT_NE(g, nullptr);
   EXPECT_EQ(g->parent(), f.get());
@@ -238,24 +255,4 @@ TEST_F(FillBackgroundTest, OverlayGradient) {
   stage->removeChild(f);
   EXPECT_EQ(f->gradientShape(), nullptr);
   EXPECT_EQ(f->numChildren(), 0);
-}
-
-TEST_F(FillBackgroundTest, PropertyValidationCommitsOncePerFrame) {
-  struct Counting : UIControl {
-    int commits = 0;
-    void commitProperies() override { ++commits; }
-  };
-  auto c = std::make_shared<Counting>();
-  c->invalidateProperties();
-  c->invalidateProperties();
-  EXPECT_EQ(c->commits, 0);
-  loop.stepFrame();
-  EXPECT_EQ(c->commits, 1);
-  loop.stepFrame();
-  EXPECT_EQ(c->commits, 1);
-  c->invalidateProperties();
-  c->validateNow();
-  EXPECT_EQ(c->commits, 2);
-  loop.stepFrame();
-  EXPECT_EQ(c->commits, 2);  // the request was settled by validateNow
 }

@@ -1,0 +1,24 @@
+#pragma once
+// The demo game's shop class. The launcher's purchase controller sets the
+// class's static serializer; the shop screen behind the "shop" button reads
+// it. Until that screen exists the button shows a note that says whether the
+// store's serializer has arrived.
+
+#include <memory>
+
+#include "gamemodule/IMobileGameControllerWrapper.h"
+#include "gamemodule/IDonateController.h"
+
+namespace vorn::demogame {
+
+class DonateController : public gamemodule::IDonateController {
+ public:
+  void setSerializer(std::shared_ptr<platform::Object> serializer) override { serializer_ = std::move(serializer); }
+  std::shared_ptr<platform::Object> serializer() const override { return serializer_; }
+
+ private:
+  // Static: the one slot of the class, whichever object it is reached through.
+  static inline std::shared_ptr<platform::Object> serializer_;
+};
+
+}  // namespace vorn::demogame
