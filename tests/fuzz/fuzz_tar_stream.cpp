@@ -32,12 +32,12 @@ std::string describe(const TarFile& f) {
   return f.name + '\0' + std::to_string(f.size) + '\0' + f.data.toString();
 }
 
-// maxPiece 0: everything in one piece. Past smallUntil bytes the pieces are
-// up to 4096 bytes: a header split across arrivals takes the same path at
-// any offset, and tiny pieces of a megabyte archive would cost more than
-// everything else together.
+// maxPiece 0: everything in one piece. Past smallUntil bytes (eight blocks)
+// the pieces are up to 4096 bytes: a header split across
+// arrivals takes the same path at any offset, and tiny pieces all through an
+// archive of megabytes cost more than everything else together.
 Run feed(const std::uint8_t* data, std::size_t size, std::uint32_t seed, std::size_t maxPiece,
-         std::size_t smallUntil = 64 * 1024) {
+         std::size_t smallUntil = 4096) {
   Run run;
   auto source = std::make_shared<ChunkedByteSource>();
   StreamTarParser parser(source);
