@@ -6,9 +6,9 @@
 // describe a repetition instead: 0xFE, a count (u16, little-endian, times
 // 16), an opening piece (u8 length, bytes), a closing piece (u8 length,
 // bytes), then the middle. It stands for opening x count + middle + closing
-// x count, capped at kMaxExpanded bytes; any other input stands for itself.
-// The same bytes replay the same way in the replay build and under
-// libFuzzer.
+// x count, capped at a target's limit (kMaxExpanded unless it says less);
+// any other input stands for itself. The same bytes replay the same way in
+// the replay build and under libFuzzer.
 
 #include <cstddef>
 #include <cstdint>
@@ -20,15 +20,15 @@ namespace vorn::fuzz {
 inline constexpr unsigned char kRepeatMark = 0xFE;
 inline constexpr std::size_t kMaxExpanded = 1u << 20;
 
-// Appends piece count times by doubling: a loop per copy would be traced
-// by the fuzzer's instrumentation on every turn and cost more than the
-// target.
+// Loops of the harness itself that the fuzzer's instrumentation would trace
+// on every turn, at more cost than the target.
 #if defined(__clang__)
 #define VORN_FUZZ_UNTRACED __attribute__((no_sanitize("coverage")))
 #else
 #define VORN_FUZZ_UNTRACED
 #endif
 
+// Appends piece count times, by doubling.
 inline VORN_FUZZ_UNTRACED void repeatInto(std::string& out, std::string_view piece, std::size_t count) {
   if (count == 0 || piece.empty()) return;
   const std::size_t start = out.size();
