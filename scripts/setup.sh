@@ -10,7 +10,7 @@ PACKAGES=(
   libcairo2-dev libfreetype-dev libpng-dev libjpeg-dev libsdl2-dev
   libcpp-httplib-dev libssl-dev libsqlite3-dev libwebkit2gtk-4.1-dev libx11-dev libxtst-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  fonts-open-sans xvfb xauth x11-utils curl tar libarchive-tools python3 python3-pil python3-numpy openssl
+  fonts-open-sans xvfb xauth x11-utils curl tar libarchive-tools openssl python3 python3-pil python3-numpy
 )
 
 missing=()

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 
 namespace vorn::launcher {
 
@@ -12,64 +13,49 @@ constexpr double kMaxTimeoutSeconds = 7 * 24 * 3600.0;
 
 LauncherOptions LauncherOptions::parse(const std::vector<std::string>& args) {
   LauncherOptions o;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    std::string arg = args[i];
-    std::optional<std::string> inlineValue;
-    if (arg.starts_with("--")) {
-      if (auto eq = arg.find('='); eq != std::string::npos) {
-        inlineValue = arg.substr(eq + 1);
-        arg.resize(eq);
-      }
-    }
-    auto value = [&]() -> std::string {
-      if (inlineValue) return *inlineValue;
-      if (i + 1 >= args.size()) throw UsageError(arg + " needs a value");
-      return args[++i];
-    };
-    auto nonEmpty = [&]() {
-      std::string v = value();
-      if (v.empty()) throw UsageError(arg + " needs a value");
-      return v;
-    };
-    auto flag = [&]() {
-      if (inlineValue) throw UsageError(arg + " takes no value");
-    };
+  std::optional<std::string> appDir, storage, cache, profile, screenshots, log, callLog, script, timeout;
+  cli::OptionParser parser;
+  parser.help(o.help)
+      .flag("--version", o.version)
+      .value("--app-dir", appDir)
+      .value("--storage", storage)
+      .value("--cache", cache)
+      .value("--profile", profile)
+      .flag("--headless", o.headless)
+      .value("--screenshots", screenshots)
+      .value("--log", log)
+      .value("--call-log", callLog)
+      .value("--script", script)
+      .values("--exit-when", o.exitWhen)
+      .value("--timeout", timeout);
+  parser.parse(args);
+  if (o.help || o.version) return o;
 
-    if (arg == "--help" || arg == "-h") {
-      flag();
-      o.help = true;
-    } else if (arg == "--app-dir") {
-      o.appDir = nonEmpty();
-    } else if (arg == "--storage") {
-      o.storageDir = nonEmpty();
-    } else if (arg == "--cache") {
-      o.cacheDir = nonEmpty();
-    } else if (arg == "--profile") {
-      o.profile = nonEmpty();
-    } else if (arg == "--headless") {
-      flag();
-      o.headless = true;
-    } else if (arg == "--screenshots") {
-      o.screenshots = nonEmpty();
-    } else if (arg == "--log") {
-      o.log = nonEmpty();
-    } else if (arg == "--call-log") {
-      o.callLog = nonEmpty();
-    } else if (arg == "--script") {
-      o.script = nonEmpty();
-    } else if (arg == "--exit-when") {
-      // An empty text would match the first line of any run.
-      o.exitWhen.push_back(nonEmpty());
-    } else if (arg == "--timeout") {
-      std::string v = nonEmpty();
-      char* end = nullptr;
-      double seconds = std::strtod(v.c_str(), &end);
-      if (end == v.c_str() || *end || !std::isfinite(seconds) || seconds <= 0 || seconds > kMaxTimeoutSeconds)
-        throw UsageError("--timeout needs a number of seconds above 0 (at most a week), not '" + v + "'");
-      o.timeoutMs = std::max<std::int64_t>(1, std::llround(seconds * 1000));
-    } else {
-      throw UsageError("unknown argument '" + args[i] + "'");
+  auto nonEmpty = [](const char* name, const std::optional<std::string>& v) {
+    if (v && v->empty()) throw UsageError(std::string(name) + " needs a value");
+    return v.value_or("");
+  };
+  o.appDir = nonEmpty("--app-dir", appDir);
+  o.storageDir = nonEmpty("--storage", storage);
+  o.cacheDir = nonEmpty("--cache", cache);
+  o.profile = nonEmpty("--profile", profile);
+  o.screenshots = nonEmpty("--screenshots", screenshots);
+  o.log = nonEmpty("--log", log);
+  o.callLog = nonEmpty("--call-log", callLog);
+  o.script = nonEmpty("--script", script);
+  // An empty text would match the first line of any run.
+  for (const auto& text : o.exitWhen)
+    if (text.empty()) throw UsageError("--exit-when needs a text");
+  if (timeout) {
+    double seconds = 0;
+    try {
+      seconds = cli::realNumber(*timeout, "--timeout", 0, kMaxTimeoutSeconds);
+    } catch (const cli::UsageError&) {
+      throw UsageError("--timeout needs a number of seconds above 0 (at most a week), not " + cli::shown(*timeout));
     }
+    if (seconds <= 0)
+      throw UsageError("--timeout needs a number of seconds above 0 (at most a week), not " + cli::shown(*timeout));
+    o.timeoutMs = std::max<std::int64_t>(1, std::llround(seconds * 1000));
   }
   return o;
 }
@@ -78,6 +64,7 @@ std::string LauncherOptions::usage() {
   return R"(usage: vornzone [--app-dir DIR] [--storage DIR] [--cache DIR] [--profile FILE]
                 [--headless] [--screenshots DIR] [--log FILE] [--call-log FILE]
                 [--script FILE] [--exit-when TEXT]... [--timeout SECONDS]
+       vornzone --help | --version
 
 Runs the VornZone launcher on the desktop as the device of its profile.
 
@@ -123,6 +110,9 @@ Runs the VornZone launcher on the desktop as the device of its profile.
                      contains TEXT (repeatable: any of them)
   --timeout SECONDS  end the run with status 3 after SECONDS
   --help             this text
+  --version          the launcher's version
+
+Options take their value as --name VALUE or --name=VALUE.
 
 In the window: Escape is Back, F1 Menu, F3 Search.
 

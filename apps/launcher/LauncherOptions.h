@@ -7,12 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "cli/CommandLine.h"
+
 namespace vorn::launcher {
 
-class UsageError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
+using UsageError = cli::UsageError;
 
 struct LauncherOptions {
   // Exit statuses of a run.
@@ -33,9 +32,11 @@ struct LauncherOptions {
   std::vector<std::string> exitWhen;
   std::optional<std::int64_t> timeoutMs;
   bool help = false;
+  bool version = false;
 
   // Throws UsageError with a one-line reason. "--name=value" and
-  // "--name value" are both accepted.
+  // "--name value" are both accepted; with --help or --version nothing else
+  // is read.
   static LauncherOptions parse(const std::vector<std::string>& args);
   static std::string usage();
 };

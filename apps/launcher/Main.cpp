@@ -39,12 +39,16 @@ std::shared_ptr<platform::DisplayObject> createEntry() {
 
 void say(const std::string& text) { std::fprintf(stderr, "vornzone: %s\n", text.c_str()); }
 
-// The packaged application folder the build assembles beside bin/.
+// The packaged application folder: the one the build assembles beside bin/,
+// else the installed one (<prefix>/share/vornzone/app).
 fs::path defaultAppDir() {
   std::error_code ec;
   fs::path exe = fs::read_symlink("/proc/self/exe", ec);
   if (ec) return fs::current_path() / "app";
-  return exe.parent_path().parent_path() / "app";
+  const fs::path built = exe.parent_path().parent_path() / "app";
+  const fs::path installed = (exe.parent_path() / cli::kAppDirFromBin).lexically_normal();
+  if (!fs::is_directory(built, ec) && fs::is_directory(installed, ec)) return installed;
+  return built;
 }
 
 int run(const LauncherOptions& o) {
@@ -82,7 +86,7 @@ int run(const LauncherOptions& o) {
   } else {
     ro.appDir = defaultAppDir();
     if (!fs::is_directory(ro.appDir)) {
-      say("no application folder at " + ro.appDir.string() + " (build the vornzone_app target or give --app-dir)");
+      say("no application folder at " + ro.appDir.string() + " (build the vornzone_app target, install, or give --app-dir)");
       return LauncherOptions::kFailure;
     }
   }
@@ -162,8 +166,10 @@ int run(const LauncherOptions& o) {
 
     status = rt->run();
     if (status != LauncherOptions::kOk && !rt->finishReason().empty()) say(rt->finishReason());
-    if (runner && !runner->done() && runner->position() < runner->size() && status == LauncherOptions::kOk &&
-        rt->finishReason().empty())
+    // Where a script was when something else ended the run (a time-out,
+    // --exit-when, the window); a step that ended it names itself.
+    const bool stepEndedIt = rt->finishReason().rfind("script ", 0) == 0;
+    if (runner && !runner->done() && runner->position() < runner->size() && !stepEndedIt)
       say("the run ended at script step " + std::to_string(runner->position() + 1) + " of " +
           std::to_string(runner->size()));
   }
@@ -177,12 +183,14 @@ int main(int argc, char** argv) {
   try {
     options = LauncherOptions::parse(std::vector<std::string>(argv + 1, argv + argc));
   } catch (const launcher::UsageError& e) {
-    say(e.what());
-    std::fprintf(stderr, "Try 'vornzone --help'.\n");
-    return LauncherOptions::kUsage;
+    return cli::reportUsage("vornzone", e.what());
   }
   if (options.help) {
     std::fputs(LauncherOptions::usage().c_str(), stdout);
+    return LauncherOptions::kOk;
+  }
+  if (options.version) {
+    std::printf("vornzone %s\n", cli::kVersion);
     return LauncherOptions::kOk;
   }
   return run(options);

@@ -169,6 +169,17 @@ ScriptStep readStep(const json& v, const std::string& source, std::size_t index)
   return step;
 }
 
+// A step's text as a message quotes it: whole up to kShownText bytes,
+// otherwise its start (cut where a character begins) and its length, so a
+// failed step of a long text is one line, not the text again.
+constexpr std::size_t kShownText = 40;
+std::string shortText(const std::string& text) {
+  if (text.size() <= kShownText) return platform::toJsonText(text);
+  std::size_t cut = kShownText;
+  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+  return platform::toJsonText(text.substr(0, cut)) + "... (" + std::to_string(text.size()) + " bytes)";
+}
+
 }  // namespace
 
 std::string ScriptStep::describe(std::size_t index) const {
@@ -179,7 +190,7 @@ std::string ScriptStep::describe(std::size_t index) const {
     case Kind::Type:
     case Kind::Screenshot:
     case Kind::Invoke:
-      s += " " + platform::toJsonText(text);
+      s += " " + shortText(text);
       break;
     case Kind::Key:
       s += " " + text;
@@ -274,6 +285,7 @@ void ScriptRunner::clearWaits() {
   if (stepTimer_) loop_.cancelTimer(stepTimer_);
   if (timeoutTimer_) loop_.cancelTimer(timeoutTimer_);
   stepTimer_ = timeoutTimer_ = 0;
+  ++nextStepToken_;  // a posted next step that is still to come does nothing
   framePoll_.reset();
   waitingForLine_ = false;
 }
@@ -283,12 +295,15 @@ void ScriptRunner::next() {
   ++index_;
   std::weak_ptr<ScriptRunner> weak = weak_from_this();
   // Each step gets a turn of its own, so what the previous one caused (a
-  // click handler's timers, posted work) has started before it runs.
-  stepTimer_ = loop_.scheduleTimer(0, [weak] {
-    if (auto self = weak.lock()) {
-      self->stepTimer_ = 0;
-      self->runStep();
-    }
+  // click handler's timers, posted work) has started before it runs. The
+  // turn is a post, not a timer of 0 ms: the loop runs timers that fall due
+  // while it runs timers in the same pass, so a script of instant steps
+  // chained by timers would run to its end in one pass, with no frame drawn
+  // and the run's time-out (itself a timer) unable to end it.
+  const std::uint64_t token = nextStepToken_;
+  loop_.post([weak, token] {
+    auto self = weak.lock();
+    if (self && self->nextStepToken_ == token) self->runStep();
   });
 }
 
@@ -318,6 +333,7 @@ void ScriptRunner::line(const std::string& text) {
   if (done_) return;
   if (waitingForLine_ && text.find(steps_[index_].text) != std::string::npos) {
     unread_.clear();
+    unreadFrom_ = 0;
     next();
     return;
   }
@@ -344,6 +360,7 @@ void ScriptRunner::runStep() {
   if (index_ >= steps_.size()) {
     done_ = true;
     unread_.clear();
+    unreadFrom_ = 0;
     if (feedId_) {
       feed_.remove(feedId_);
       feedId_ = 0;
@@ -356,14 +373,22 @@ void ScriptRunner::runStep() {
   try {
     switch (step.kind) {
       case Kind::WaitFor: {
-        for (std::size_t i = 0; i < unread_.size(); ++i) {
+        // The read position moves on instead of the lines before it being
+        // erased, so many waits over many lines cost their number, not its
+        // square.
+        for (std::size_t i = unreadFrom_; i < unread_.size(); ++i) {
           if (unread_[i].find(step.text) != std::string::npos) {
-            unread_.erase(unread_.begin(), unread_.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+            unreadFrom_ = i + 1;
+            if (unreadFrom_ == unread_.size()) {
+              unread_.clear();
+              unreadFrom_ = 0;
+            }
             next();
             return;
           }
         }
         unread_.clear();
+        unreadFrom_ = 0;
         waitingForLine_ = true;
         armTimeout(step);
         return;

@@ -125,8 +125,10 @@ class ScriptRunner : public std::enable_shared_from_this<ScriptRunner> {
   bool started_ = false;
   bool done_ = false;
   std::uint64_t feedId_ = 0;
-  std::vector<std::string> unread_;  // console lines after the last waitFor match
+  std::vector<std::string> unread_;  // console lines kept for the next waitFor
+  std::size_t unreadFrom_ = 0;       // unread_[unreadFrom_] is the first not yet read
   bool waitingForLine_ = false;
+  std::uint64_t nextStepToken_ = 0;
   platform::Loop::TimerId stepTimer_ = 0;
   platform::Loop::TimerId timeoutTimer_ = 0;
   platform::ListenerHandle framePoll_;

@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
 """Draws the launcher's packaged pictures: the splash, the nine loading-screen
-backgrounds, the maintenance picture, the game logo and the tick box.
+backgrounds, the maintenance picture, the game logo, the tick box and the
+sign-in screens' pictures (account icon, social button, Play button face,
+factions, avatars).
 
 Everything is procedural (gradients, value noise, silhouettes drawn as
 polygons, additive light) and seeded, so a run always gives the same files.
@@ -1282,6 +1284,447 @@ def composite_premul(img, p, x, y):
 
 
 # --------------------------------------------------------------------------
+# the sign-in screens: account icon, social button, Play button face,
+# factions and avatars. All drawn at twice their design size (UI) and shown
+# at half scale, like the tick box, so they stay sharp on phones that scale
+# the interface up to 2.
+# --------------------------------------------------------------------------
+
+UI = 2
+GPLUS = 44                              # design units
+SOCIAL_W, SOCIAL_H = 176, 44
+PLAY_TILE_W, PLAY_TILE_H = 64, 66
+FRACTION_W, FRACTION_H = 172, 240
+AVATAR = 76
+
+
+def _grid(w, h):
+    yy, xx = np.mgrid[0:h, 0:w].astype(np.float32)
+    return xx + 0.5, yy + 0.5
+
+
+def _rrect_sdf(w, h, x0, y0, x1, y1, r):
+    """Signed distance (pixels, negative inside) to a rounded rectangle."""
+    xx, yy = _grid(w, h)
+    cx, cy = (x0 + x1) / 2.0, (y0 + y1) / 2.0
+    qx = np.abs(xx - cx) - ((x1 - x0) / 2.0 - r)
+    qy = np.abs(yy - cy) - ((y1 - y0) / 2.0 - r)
+    return np.hypot(np.maximum(qx, 0), np.maximum(qy, 0)) + np.minimum(np.maximum(qx, qy), 0) - r
+
+
+def _circle_sdf(w, h, cx, cy, r):
+    xx, yy = _grid(w, h)
+    return np.hypot(xx - cx, yy - cy) - r
+
+
+def _drawn(w, h, draw, k=4):
+    """Coverage of whatever draw(d, S) paints (S scales design pixels to the k-times canvas)."""
+    im = Image.new("L", (w * k, h * k), 0)
+    d = ImageDraw.Draw(im)
+    draw(d, lambda *v: [c * k for c in v] if len(v) > 1 else v[0] * k)
+    return np.asarray(im.reduce(k), np.float32) / 255.0
+
+
+def _glyphs(w, h, text, font_file, size, cx, cy, k=4):
+    """Coverage of text whose ink box is centred on (cx, cy)."""
+    font = ImageFont.truetype(os.path.join(FONT_DIR, font_file), int(size * k))
+
+    def draw(d, S):
+        l, t, r, b = d.textbbox((0, 0), text, font=font)
+        d.text((cx * k - (l + r) / 2.0, cy * k - (t + b) / 2.0), text, font=font, fill=255)
+    return _drawn(w, h, draw, k)
+
+
+def _badge(out, sdf, top, bottom, t):
+    """A glossy, slightly domed badge: dark halo, gradient body, light top rim, dark bottom rim."""
+    _over(out, col("000000"), _coverage(sdf - 3.0) * (1 - _coverage(sdf)) * 0.45)
+    _over(out, mix(col(top), col(bottom), t[..., None]), _coverage(sdf))
+    edge = _coverage(sdf) * (1 - _coverage(sdf + 2.2))
+    _over(out, col("ffffff"), edge * smoothstep(0.55, 0.0, t) * 0.45)
+    _over(out, mix(col(bottom), col("000000"), 0.45), edge * smoothstep(0.45, 1.0, t) * 0.8)
+    _over(out, col("ffffff"), _coverage(sdf + 3.0) * smoothstep(0.52, 0.08, t) * 0.16)
+
+
+def _ink(out, cover, shadow_rgb, dy=2.0):
+    """A white sign with a soft shadow under it."""
+    sh = blur(shift(cover, 0, int(dy)), 1.2)
+    _over(out, col(shadow_rgb), sh * 0.55)
+    _over(out, col("ffffff"), cover)
+
+
+def google_plus_image():
+    """google_plus.png: the account network's icon, a red rounded tile with a white g+."""
+    n = GPLUS * UI
+    out = np.zeros((n, n, 4), np.float32)
+    _, yy = _grid(n, n)
+    t = yy / n
+    box = _rrect_sdf(n, n, 4, 4, n - 4, n - 4, 17)
+    _badge(out, box, "f4654b", "c02a18", t)
+    _ink(out, _glyphs(n, n, "g+", "OpenSans-Bold.ttf", 50, n / 2 + 1, n / 2 + 2), "7a1508")
+    return premul_to_image(out)
+
+
+def _globe(d, S, cx, cy, r, wd):
+    d.ellipse(S(cx - r, cy - r, cx + r, cy + r), outline=255, width=int(S(wd)))
+    d.ellipse(S(cx - r * 0.45, cy - r, cx + r * 0.45, cy + r), outline=255, width=int(S(wd * 0.85)))
+    d.line(S(cx, cy - r, cx, cy + r), fill=255, width=int(S(wd * 0.85)))
+    d.line(S(cx - r, cy, cx + r, cy), fill=255, width=int(S(wd * 0.85)))
+    for f in (-0.52, 0.52):
+        half = r * math.sqrt(1 - f * f)
+        d.line(S(cx - half, cy + f * r, cx + half, cy + f * r), fill=255, width=int(S(wd * 0.7)))
+
+
+def _chat(d, S, cx, cy, r):
+    d.rounded_rectangle(S(cx - r, cy - r * 0.72, cx + r, cy + r * 0.5), radius=S(r * 0.42), fill=255)
+    d.polygon([tuple(S(cx - r * 0.45, cy + r * 0.3)), tuple(S(cx - r * 0.62, cy + r * 0.95)),
+               tuple(S(cx - r * 0.02, cy + r * 0.42))], fill=255)
+    for dx in (-0.5, 0.0, 0.5):
+        q = r * 0.16
+        d.ellipse(S(cx + dx * r - q, cy - r * 0.11 - q, cx + dx * r + q, cy - r * 0.11 + q), fill=0)
+
+
+def _person(d, S, cx, cy, r):
+    hr = r * 0.36
+    d.ellipse(S(cx - hr, cy - r * 0.78, cx + hr, cy - r * 0.78 + 2 * hr), fill=255)
+    d.pieslice(S(cx - r * 0.82, cy + r * 0.05, cx + r * 0.82, cy + r * 1.55), 180, 360, fill=255)
+
+
+def social_networks_image():
+    """social_networks.png: four round badges (web, mail, chat, profile), the other ways in."""
+    w, h = SOCIAL_W * UI, SOCIAL_H * UI
+    out = np.zeros((h, w, 4), np.float32)
+    _, yy = _grid(w, h)
+    d_ = 76
+    gap = (w - 4 * d_) / 3.0
+    kinds = [("3a92ea", "1a55a6", "0c2d60"), ("ffa436", "c95a0c", "6a2a04"),
+             ("4ccb70", "1f7f3c", "0b3d1a"), ("9a68ec", "5a2fb0", "2a1260")]
+    for i, (top, bottom, shade) in enumerate(kinds):
+        cx, cy = d_ / 2 + i * (d_ + gap), h / 2
+        t = (yy - (cy - d_ / 2)) / d_
+        _badge(out, _circle_sdf(w, h, cx, cy, d_ / 2 - 4), top, bottom, np.clip(t, 0, 1))
+        if i == 0:
+            ink = _drawn(w, h, lambda d, S: _globe(d, S, cx, cy, 19, 3.2))
+        elif i == 1:
+            ink = _glyphs(w, h, "@", "OpenSans-Bold.ttf", 46, cx, cy)
+        elif i == 2:
+            ink = _drawn(w, h, lambda d, S: _chat(d, S, cx, cy, 20))
+        else:
+            ink = _drawn(w, h, lambda d, S: _person(d, S, cx, cy + 2, 20))
+        _ink(out, ink, shade)
+    return premul_to_image(out)
+
+
+def play_button_tile():
+    """play_button.png: the Play button's face, a tile repeated along the 529-unit button.
+    Hot amber with a glossy top, a dark lower lip and faint diagonal hazard ridges; every row
+    repeats after the tile's width, so the repeats show no seam."""
+    w, h = PLAY_TILE_W * UI, PLAY_TILE_H * UI
+    rng = np.random.default_rng(4401)
+    img = vgrad(w, h, [(0.0, col("#ffe08a")), (0.08, col("#ffc24a")), (0.46, col("#ff9a1f")),
+                       (0.54, col("#f07a0e")), (0.88, col("#c9520a")), (1.0, col("#8a3005"))])
+    xx, yy = _grid(w, h)
+    t = yy / h
+    ridge = 0.5 + 0.5 * np.sin(2 * math.pi * (xx + yy) / 32.0)     # period 32 divides the width
+    img *= (1 - 0.07 * smoothstep(0.3, 0.7, ridge))[..., None]
+    img += (smoothstep(0.5, 0.42, t) * 0.07)[..., None]
+    brushed = np.interp(np.arange(h), np.linspace(0, h, 40), rng.random(40)).astype(np.float32)
+    img *= (1 + (brushed[:, None, None] - 0.5) * 0.05)
+    img[0:2] = mix(img[0:2], col("#fff6d8"), 0.85)
+    img[2:5] = mix(img[2:5], col("#ffe6a0"), 0.35)
+    img[h - 5:] = mix(img[h - 5:], col("#5a1e02"), 0.6)
+    return to_image(np.clip(img, 0, 1))
+
+
+def _framed(img, w, h, radius, rim_top, rim_bottom, rim=3.0):
+    """Rounded corners, a metal rim and a dark outline around a square picture; RGBA."""
+    _, yy = _grid(w, h)
+    t = (yy / h)[..., None]
+    box = _rrect_sdf(w, h, 1, 1, w - 1, h - 1, radius)
+    out = np.zeros((h, w, 4), np.float32)
+    _over(out, img, _coverage(box))
+    edge = _coverage(box) * (1 - _coverage(box + rim))
+    _over(out, mix(col(rim_top), col(rim_bottom), t), edge)
+    _over(out, col("000000"), _coverage(box) * (1 - _coverage(box + 1.0)) * 0.8)
+    inner = _coverage(box + rim) * (1 - _coverage(box + rim + 2.0))
+    _over(out, col("000000"), inner * 0.45)
+    return out
+
+
+def _shield(m, cx, top, wd, ht):
+    pts = [(cx - wd / 2, top + ht * 0.05), (cx - wd * 0.18, top + ht * 0.02), (cx, top - ht * 0.03),
+           (cx + wd * 0.18, top + ht * 0.02), (cx + wd / 2, top + ht * 0.05)]
+    for i in range(1, 13):
+        a = i / 12.0
+        pts.append((cx + wd / 2 * (1 - a ** 2.2), top + ht * 0.05 + ht * 0.95 * a))
+    for i in range(12, 0, -1):
+        a = i / 12.0
+        pts.append((cx - wd / 2 * (1 - a ** 2.2), top + ht * 0.05 + ht * 0.95 * a))
+    m.poly(pts)
+
+
+def _star(m, cx, cy, r, v=255):
+    pts = []
+    for i in range(10):
+        a = -math.pi / 2 + i * math.pi / 5
+        rr = r if i % 2 == 0 else r * 0.42
+        pts.append((cx + math.cos(a) * rr, cy + math.sin(a) * rr))
+    m.poly(pts, v=v)
+
+
+def _wing(m, cx, cy, side, span, ht):
+    for k in range(6):
+        a = k / 5.0
+        root = (cx + side * span * 0.05, cy - ht * 0.25 + a * ht * 0.55)
+        tip = (cx + side * span * (1.0 - a * 0.38), cy - ht * (0.55 - a * 0.75))
+        m.poly([root, (tip[0], tip[1] - ht * 0.05), (tip[0] - side * span * 0.06, tip[1] + ht * 0.11),
+                (root[0], root[1] + ht * 0.16)])
+
+
+def _metal(w, h, mask, stops, y0, y1, rng):
+    _, yy = _grid(w, h)
+    t = np.clip((yy - y0) / max(1.0, y1 - y0), 0, 1)
+    fill = _interp_stops(t, stops)
+    fill *= (1 + (noise(rng, w, h, 60, 1.5) - 0.5) * 0.18)[..., None]
+    hi = blur(np.clip(mask - shift(mask, 0, 3), 0, 1), 0.8)
+    lo = blur(np.clip(mask - shift(mask, 0, -3), 0, 1), 0.8)
+    fill += hi[..., None] * 0.5
+    fill *= (1 - lo * 0.55)[..., None]
+    return np.clip(fill, 0, 1)
+
+
+def _wasteland(m, rng, w, h, base):
+    terrain(m, rng, base, 10, 60)
+    skyline(m, rng, -10, w + 10, base + 6, 30, 110, wmin=18, wmax=46, gap=(4, 22), windows=0.0)
+
+
+def fraction_image(index):
+    """fraction_1.png / fraction_2.png: the two factions' banners. 1: the Order, a steel shield
+    with a white star and spread wings over a cold blue ruin; 2: the Free, a rusted spiked gear
+    round a glowing trefoil over a burning wasteland."""
+    w, h = FRACTION_W * UI, FRACTION_H * UI
+    rng = np.random.default_rng(4500 + index)
+    xx, yy = _grid(w, h)
+    cx, ey = w / 2.0, h * 0.4
+    if index == 1:
+        img = vgrad(w, h, [(0, col("#060c18")), (0.45, col("#1b3658")), (0.72, col("#2b4c70")),
+                           (1, col("#070b12"))])
+        glow_c, haze_c = col("#7fb6ff"), col("#9cc4e8")
+    else:
+        img = vgrad(w, h, [(0, col("#120504")), (0.45, col("#4a160a")), (0.72, col("#7a2a0e")),
+                           (1, col("#0c0403"))])
+        glow_c, haze_c = col("#ff7a22"), col("#ffb070")
+    clouds = fbm(rng, w, h, 90, 50, octaves=5)
+    img = mix(img, img * 0.55 + haze_c * 0.25, (smoothstep(0.5, 0.8, clouds) * 0.6)[..., None])
+    add(img, radial(w, h, cx, ey, w * 0.55, h * 0.36, 1.6), glow_c, 0.55)
+    for k in range(9):
+        a = -math.pi / 2 + (k - 4) * 0.34 + rng.uniform(-0.05, 0.05)
+        add(img, beam(w, h, cx, ey, a, 0.05, h * 0.9, rng, soft=5), glow_c, 0.18)
+    # the skyline at the foot of the banner, in haze
+    ground = Mask(w, h)
+    _wasteland(ground, rng, w, h, h * 0.86)
+    if index == 2:
+        crane(ground, w * 0.78, h * 0.86, h * 0.32, jib=0.8, side=-1, broken=True)
+    ga = ground.arr()
+    paint(img, ga * 0.92, mix(col("#05070a") if index == 1 else col("#0a0403"), haze_c, 0.08))
+    if index == 2:
+        for fx, size in ((w * 0.22, 11), (w * 0.6, 8)):
+            flame, core, gl = fire(rng, w, h, fx, h * 0.87, size)
+            add(img, gl, col("#ff5a12"), 0.3)
+            paint(img, flame * 0.95, col("#ff8a2a"))
+            add(img, core, col("#fff0b0"), 0.8)
+    add(img, fog(rng, w, h, h * 0.7, h * 0.95, cx=120, cy=16, strength=0.5), haze_c, 0.12)
+    if index == 1:
+        wings = Mask(w, h)
+        for side in (-1, 1):
+            _wing(wings, cx, ey, side, w * 0.47, h * 0.28)
+        wa = wings.arr()
+        img *= (1 - blur(shift(wa, 0, 8), 6) * 0.55)[..., None]
+        paint(img, wa, _metal(w, h, wa, STEEL, ey - h * 0.22, ey + h * 0.14, rng) * 0.92)
+        sh = Mask(w, h)
+        _shield(sh, cx, ey - h * 0.2, w * 0.5, h * 0.4)
+        sa = sh.arr()
+        img *= (1 - blur(shift(sa, 0, 10), 8) * 0.7)[..., None]
+        paint(img, sa, col("#0d1218"))
+        inner = Mask(w, h)
+        _shield(inner, cx, ey - h * 0.2 + 7, w * 0.5 - 14, h * 0.4 - 14)
+        ia = inner.arr()
+        paint(img, np.clip(sa - ia, 0, 1), _metal(w, h, sa, STEEL, ey - h * 0.2, ey + h * 0.2, rng))
+        paint(img, ia, mix(col("#14355e"), col("#0a1a30"), smoothstep(ey - h * 0.2, ey + h * 0.2, yy)[..., None]))
+        st = Mask(w, h)
+        _star(st, cx, ey - h * 0.005, w * 0.15)
+        sta = st.arr()
+        add(img, blur(sta, 6), col("#8ac4ff"), 0.8)
+        paint(img, sta, mix(col("#ffffff"), col("#b8d4ec"), smoothstep(ey - 40, ey + 40, yy)[..., None]))
+        rim_top, rim_bottom = "dfe8f0", "4e5e70"
+    else:
+        gear = Mask(w, h)
+        r0, r1, teeth = w * 0.33, w * 0.4, 12
+        pts = []
+        for k in range(teeth * 4):
+            a = k * 2 * math.pi / (teeth * 4) + 0.12
+            pts.append((cx + math.cos(a) * (r1 if k % 4 in (1, 2) else r0),
+                        ey + math.sin(a) * (r1 if k % 4 in (1, 2) else r0)))
+        gear.poly(pts)
+        gear.ellipse(cx, ey, w * 0.24, v=0)
+        ga2 = gear.arr()
+        img *= (1 - blur(shift(ga2, 0, 10), 8) * 0.7)[..., None]
+        rust = smoothstep(0.5, 0.72, fbm(rng, w, h, 30, 30))
+        metal = _metal(w, h, ga2, EMBER, ey - r1, ey + r1, rng)
+        metal = mix(metal, col("#4a1e0c"), (rust * 0.7)[..., None])
+        paint(img, ga2, metal)
+        disc = _coverage(_circle_sdf(w, h, cx, ey, w * 0.235))
+        paint(img, disc, mix(col("#1a0a04"), col("#050201"), smoothstep(ey - 60, ey + 60, yy)[..., None]))
+        tre = Mask(w, h)
+        rr = w * 0.19
+        for k in range(3):
+            a0 = -90 + k * 120 - 30
+            tre.d.pieslice([tre.P(cx - rr, ey - rr), tre.P(cx + rr, ey + rr)], a0, a0 + 60, fill=255)
+        tre.ellipse(cx, ey, rr * 0.32, v=0)
+        tre.ellipse(cx, ey, rr * 0.2)
+        ta = tre.arr() * disc
+        add(img, blur(ta, 7), col("#ffb020"), 0.9)
+        paint(img, ta, mix(col("#fff0a0"), col("#ffb81e"), smoothstep(ey - rr, ey + rr, yy)[..., None]))
+        rim_top, rim_bottom = "ffd08a", "6a2a0e"
+    glow_pass(img, 0.78, 6, 0.35)
+    grade(img, sat=1.05, contrast=0.2)
+    r = np.sqrt(((xx - w / 2) / (w * 0.7)) ** 2 + ((yy - h * 0.45) / (h * 0.7)) ** 2)
+    img *= (1 - 0.5 * smoothstep(0.5, 1.2, r))[..., None]
+    img += (blur(rng.normal(0, 1, (h, w)).astype(np.float32), 0.5) * 0.02)[..., None]
+    return premul_to_image(_framed(np.clip(img, 0, 1), w, h, 16, rim_top, rim_bottom))
+
+
+AVATARS = {
+    # name: (backdrop top, backdrop bottom, rim light, glow of the gear)
+    "avatar_m1": ("#51683e", "#10160c", "#ffd08a", "#ffb347"),
+    "avatar_m2": ("#5d7a22", "#0e1405", "#c8ff7a", "#7dff5a"),
+    "avatar_m3": ("#b0602a", "#200c05", "#ffc27a", "#ff7a2a"),
+    "avatar_f1": ("#2f6ab0", "#08142a", "#9cd0ff", "#ff4a3a"),
+    "avatar_f2": ("#6a3aa6", "#140a26", "#d8b0ff", "#5ff3ff"),
+    "avatar_f3": ("#a83a4a", "#22080c", "#ffb0a0", "#ffd07a"),
+}
+
+
+def _bust(m, n, kind):
+    """Head, neck and shoulders of a portrait n pixels square, with the kind's gear; returns
+    the spots that glow (lenses, visor, ember, LED) as (x, y, rx, ry) in pixels."""
+    s = n / 152.0
+    female = kind.startswith("avatar_f")
+    hx, hy = 76 * s, 66 * s
+    rx, ry = (22 if female else 24) * s, (28 if female else 29) * s
+    glow = []
+    # shoulders and neck
+    m.poly([(6 * s, n + 2), (14 * s, 126 * s), (34 * s, 112 * s), (60 * s, 104 * s), (92 * s, 104 * s),
+            (118 * s, 112 * s), (138 * s, 126 * s), (146 * s, n + 2)])
+    m.rect(hx - 11 * s, hy + 14 * s, hx + 11 * s, 110 * s)
+    m.ellipse(hx, hy, rx, ry)
+    m.ellipse(hx - rx * 0.98, hy + 4 * s, 4 * s, 7 * s)       # ears
+    m.ellipse(hx + rx * 0.98, hy + 4 * s, 4 * s, 7 * s)
+    if kind == "avatar_m1":
+        m.d.pieslice([m.P(hx - 31 * s, hy - 40 * s), m.P(hx + 31 * s, hy + 14 * s)], 180, 360, fill=255)
+        m.rect(hx - 33 * s, hy - 14 * s, hx + 33 * s, hy - 9 * s)
+        m.line([(hx - 22 * s, hy - 14 * s), (hx - 20 * s, hy + 26 * s), (hx, hy + 32 * s)], 2.5 * s, caps=False)
+        m.rect(hx - 24 * s, hy - 24 * s, hx + 24 * s, hy - 15 * s)
+        glow += [(hx - 11 * s, hy - 19.5 * s, 8 * s, 4.2 * s), (hx + 11 * s, hy - 19.5 * s, 8 * s, 4.2 * s)]
+        m.line([(24 * s, 118 * s), (40 * s, 150 * s)], 5 * s, caps=False)      # rifle strap
+    elif kind == "avatar_m2":
+        m.d.pieslice([m.P(hx - 30 * s, hy - 36 * s), m.P(hx + 30 * s, hy + 40 * s)], 180, 360, fill=255)
+        m.poly([(hx - 30 * s, hy + 2 * s), (hx - 34 * s, hy + 40 * s), (hx - 14 * s, 108 * s),
+                (hx + 14 * s, 108 * s), (hx + 34 * s, hy + 40 * s), (hx + 30 * s, hy + 2 * s)])
+        m.ellipse(hx, hy + 28 * s, 13 * s, 12 * s)
+        m.rect(hx - 9 * s, hy + 36 * s, hx + 9 * s, hy + 46 * s)
+        glow += [(hx - 11 * s, hy + 1 * s, 7 * s, 7 * s), (hx + 11 * s, hy + 1 * s, 7 * s, 7 * s)]
+    elif kind == "avatar_m3":
+        m.ellipse(hx - 6 * s, hy - 24 * s, 30 * s, 11 * s)                    # beret
+        m.ellipse(hx - 28 * s, hy - 21 * s, 7 * s, 5 * s)
+        m.poly([(hx - 22 * s, hy + 6 * s), (hx - 20 * s, hy + 30 * s), (hx - 6 * s, hy + 42 * s),
+                (hx + 8 * s, hy + 42 * s), (hx + 21 * s, hy + 30 * s), (hx + 22 * s, hy + 6 * s)])
+        glow += [(hx + 19 * s, hy + 22 * s, 2.6 * s, 2.6 * s)]
+        m.line([(hx + 6 * s, hy + 21 * s), (hx + 19 * s, hy + 22 * s)], 2.2 * s, caps=False)
+        m.poly([(40 * s, 104 * s), (112 * s, 104 * s), (124 * s, 118 * s), (28 * s, 118 * s)])   # collar
+    elif kind == "avatar_f1":
+        m.ellipse(hx, hy - 6 * s, rx + 5 * s, ry + 3 * s)
+        m.poly([(hx + 14 * s, hy - 22 * s), (hx + 36 * s, hy - 14 * s), (hx + 44 * s, hy + 10 * s),
+                (hx + 40 * s, hy + 44 * s), (hx + 30 * s, hy + 60 * s), (hx + 32 * s, hy + 30 * s),
+                (hx + 22 * s, hy + 2 * s)])                                   # ponytail
+        m.d.arc([m.P(hx - 30 * s, hy - 40 * s), m.P(hx + 30 * s, hy + 22 * s)], 180, 360, fill=255,
+                width=int(4 * s * m.ss))
+        m.rect(hx - 33 * s, hy - 6 * s, hx - 24 * s, hy + 14 * s)
+        m.line([(hx - 28 * s, hy + 10 * s), (hx - 22 * s, hy + 28 * s), (hx - 8 * s, hy + 30 * s)], 2.2 * s,
+               caps=False)
+        glow += [(hx - 7 * s, hy + 30 * s, 2.4 * s, 2.4 * s)]
+    elif kind == "avatar_f2":
+        m.poly([(hx - 34 * s, 108 * s), (hx - 36 * s, hy + 6 * s), (hx - 26 * s, hy - 28 * s),
+                (hx - 4 * s, hy - 44 * s), (hx + 10 * s, hy - 40 * s), (hx + 30 * s, hy - 22 * s),
+                (hx + 36 * s, hy + 6 * s), (hx + 34 * s, 108 * s)])
+        glow += [(hx, hy - 2 * s, 19 * s, 4.2 * s)]
+        m.poly([(hx - 20 * s, hy + 12 * s), (hx + 20 * s, hy + 12 * s), (hx + 14 * s, hy + 34 * s),
+                (hx - 14 * s, hy + 34 * s)])
+    elif kind == "avatar_f3":
+        m.poly([(hx - rx - 6 * s, hy + 22 * s), (hx - rx - 7 * s, hy - 8 * s), (hx - 18 * s, hy - 32 * s),
+                (hx + 6 * s, hy - 36 * s), (hx + 24 * s, hy - 26 * s), (hx + rx + 7 * s, hy - 6 * s),
+                (hx + rx + 6 * s, hy + 22 * s), (hx + 16 * s, hy + 20 * s), (hx + 18 * s, hy - 10 * s),
+                (hx - 14 * s, hy - 14 * s), (hx - 18 * s, hy + 20 * s)])       # bob and bangs
+        glow += [(hx - rx - 1 * s, hy + 16 * s, 2.0 * s, 2.0 * s), (hx + rx + 1 * s, hy + 16 * s, 2.0 * s, 2.0 * s)]
+    return glow
+
+
+def avatar_image(kind):
+    """avatar_m1..m3.png, avatar_f1..f3.png: portraits of survivors in the game's silhouette style,
+    backlit, each with its own gear (helmet and goggles, gas mask, beret and beard; headset,
+    hood and visor, bob haircut), the gear's lights glowing."""
+    n = AVATAR * UI
+    top, bottom, rim_c, glow_c = AVATARS[kind]
+    rng = np.random.default_rng(4600 + sorted(AVATARS).index(kind))
+    xx, yy = _grid(n, n)
+    img = vgrad(n, n, [(0, col(top)), (1, col(bottom))])
+    add(img, radial(n, n, n * 0.62, n * 0.38, n * 0.5, n * 0.45, 1.6), col(rim_c), 0.35)
+    img = mix(img, img * 0.7, (smoothstep(0.45, 0.75, fbm(rng, n, n, 40, 40, 4)) * 0.5)[..., None])
+    m = Mask(n, n)
+    glows = _bust(m, n, kind)
+    a = m.arr()
+    img *= (1 - blur(shift(a, -4, 3), 5) * 0.5)[..., None]
+    body = mix(col("#16181c"), col("#07080a"), smoothstep(0, n, yy + xx * 0.3)[..., None])
+    # a dim fill light on the lit side shows the planes of face and shoulders
+    fill = np.clip((xx - n * 0.35) / (n * 0.6), 0, 1) * blur(a, 6)
+    body = body + (fill * 0.16)[..., None] * col(rim_c)
+    paint(img, a, body)
+    add(img, rim(a, -3, 1, 1.0) * a, col(rim_c), 0.9)
+    add(img, rim(a, 2, 2, 1.2) * a, col(rim_c), 0.15)
+    for gx, gy, grx, gry in glows:
+        spot = _drawn(n, n, lambda d, S: d.ellipse(S(gx - grx, gy - gry, gx + grx, gy + gry), fill=255))
+        add(img, blur(spot, 5), col(glow_c), 0.9)
+        add(img, blur(spot, 14), col(glow_c), 0.35)
+        paint(img, spot, mix(col(glow_c), col("#ffffff"), 0.55))
+    if kind == "avatar_m3":
+        add(img, smoke(rng, n, n, glows[0][0], glows[0][1] - 4, 14, 60, 5, n=14), col("#c8b8a8"), 0.25)
+    if kind == "avatar_f3":
+        scarf = Mask(n, n)
+        s = n / 152.0
+        scarf.poly([(44 * s, 100 * s), (108 * s, 100 * s), (118 * s, 116 * s), (96 * s, 124 * s),
+                    (76 * s, 120 * s), (56 * s, 124 * s), (34 * s, 116 * s)])
+        scarf.poly([(86 * s, 118 * s), (100 * s, 120 * s), (96 * s, 152 * s), (82 * s, 152 * s)])
+        sa = scarf.arr()
+        cloth = mix(col("#c8323a"), col("#5a0c12"), smoothstep(100 * s, 150 * s, yy)[..., None])
+        cloth *= (0.85 + 0.3 * noise(rng, n, n, 6, 2))[..., None]
+        paint(img, sa, cloth)
+        add(img, rim(sa, -2, 1) * sa, col(rim_c), 0.5)
+    grade(img, sat=1.05, contrast=0.15)
+    r = np.hypot((xx - n / 2) / (n * 0.62), (yy - n / 2) / (n * 0.62))
+    img *= (1 - 0.45 * smoothstep(0.55, 1.25, r))[..., None]
+    img += (blur(rng.normal(0, 1, (n, n)).astype(np.float32), 0.5) * 0.018)[..., None]
+    return premul_to_image(_framed(np.clip(img, 0, 1), n, n, 12, "e8dcc4", "6a5a44", rim=2.5))
+
+
+SIGNIN_PICTURES = {
+    "google_plus": google_plus_image,
+    "social_networks": social_networks_image,
+    "fraction_1": lambda: fraction_image(1),
+    "fraction_2": lambda: fraction_image(2),
+}
+SIGNIN_PICTURES.update({k: (lambda k=k: avatar_image(k)) for k in AVATARS})
+
+
+# --------------------------------------------------------------------------
 # the nine loading-screen scenes (1224 × 500)
 # --------------------------------------------------------------------------
 
@@ -2504,6 +2947,14 @@ EXPECTED = {
 EXPECTED.update({"preloader_%d.jpg" % i: ((W, H), "RGB") for i in range(1, 10)})
 EXPECTED.update({"check_on.png": ((CHECK_SIZE, CHECK_SIZE), "RGBA"),
                  "check_off.png": ((CHECK_SIZE, CHECK_SIZE), "RGBA")})
+EXPECTED.update({"google_plus.png": ((GPLUS * UI, GPLUS * UI), "RGBA"),
+                 "social_networks.png": ((SOCIAL_W * UI, SOCIAL_H * UI), "RGBA"),
+                 "play_button.png": ((PLAY_TILE_W * UI, PLAY_TILE_H * UI), "RGB"),
+                 "fraction_1.png": ((FRACTION_W * UI, FRACTION_H * UI), "RGBA"),
+                 "fraction_2.png": ((FRACTION_W * UI, FRACTION_H * UI), "RGBA")})
+EXPECTED.update({k + ".png": ((AVATAR * UI, AVATAR * UI), "RGBA") for k in AVATARS})
+# Pictures with rounded corners or a halo: transparent corners, an opaque middle.
+FRAMED = {"google_plus.png", "fraction_1.png", "fraction_2.png"} | {k + ".png" for k in AVATARS}
 
 
 def draw_one(job):
@@ -2515,6 +2966,12 @@ def draw_one(job):
     elif name in ("check_on", "check_off"):
         path = os.path.join(out_dir, name + ".png")
         check_box_image(name == "check_on").save(path, optimize=True)
+    elif name in SIGNIN_PICTURES:
+        path = os.path.join(out_dir, name + ".png")
+        SIGNIN_PICTURES[name]().save(path, optimize=True)
+    elif name == "play_button":
+        path = os.path.join(out_dir, name + ".png")
+        play_button_tile().save(path, optimize=True)
     else:
         index = [n for n, _ in SCENES].index(name)
         fn = SCENES[index][1]
@@ -2538,6 +2995,10 @@ def check(paths):
                 a = np.asarray(im)[..., 3]
                 if a[0, 0] != 0 or a[-1, -1] != 0 or a[CHECK_SIZE // 2, 2] < 250:
                     bad.append("%s: corners not transparent or rim not opaque" % fname)
+            if fname in FRAMED:
+                a = np.asarray(im)[..., 3]
+                if a[0, 0] != 0 or a[-1, -1] != 0 or a[a.shape[0] // 2, a.shape[1] // 2] != 255:
+                    bad.append("%s: corners not transparent or middle not opaque" % fname)
             if fname == "logo.png":
                 a = np.asarray(im)[..., 3]
                 if a[0, 0] != 0 or a[-1, -1] != 0 or a.max() < 250:
@@ -2554,7 +3015,7 @@ def main():
     ap.add_argument("--preview", help="also write loading-screen previews (PNG) of the backgrounds into this folder")
     ap.add_argument("--jobs", type=int, default=min(8, os.cpu_count() or 1))
     args = ap.parse_args()
-    names = ["logo", "check_on", "check_off"] + [n for n, _ in SCENES]
+    names = ["logo", "check_on", "check_off", "play_button"] + list(SIGNIN_PICTURES) + [n for n, _ in SCENES]
     if args.only:
         unknown = [n for n in args.only if n not in names]
         if unknown:

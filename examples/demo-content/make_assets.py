@@ -89,7 +89,9 @@ def main():
         files[f"lib/graphics/icons/money_{money}.png"] = png(20, 20, rng)
     files["lib/graphics/icons/usables/icon_crate.png"] = png(40, 40, rng)
     files["lib/graphics/icons/weapons/smg1_1_long.png"] = png(96, 32, rng)
-    files["lib/graphics/gfx/creature/selectors.arp"] = blob(int(600_000 * args.scale), rng)
+    # The launcher keeps the low-quality art only: the normal-quality path
+    # would never reach a device (vornpack warns of such files).
+    files["lib/graphics/gfx/low/creature/selectors.arp"] = blob(int(600_000 * args.scale), rng)
     # The demo game's pictures, under the logical names it asks for.
     for root, _, names in os.walk(GAME_ART):
         for n in sorted(names):

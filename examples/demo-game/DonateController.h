@@ -1,8 +1,7 @@
 #pragma once
 // The demo game's shop class. The launcher's purchase controller sets the
-// class's static serializer; the shop screen behind the "shop" button reads
-// it. Until that screen exists the button shows a note that says whether the
-// store's serializer has arrived.
+// class's static serializer; the shop screen behind the "shop" button hands
+// the server's offer list to it (without one the shop stays closed).
 
 #include <memory>
 

@@ -6,8 +6,11 @@
 #include "DonateController.h"
 #include "GameButton.h"
 #include "MobileGameControllerWrapper.h"
+#include "ShopScreen.h"
+#include "commerce/purchases/PurchasesSerializer.h"
 #include "core/Tracer.h"
 #include "gamemodule/StageEventBus.h"
+#include "platform/data/DataObjectEvent.h"
 #include "platform/display/DropShadowFilter.h"
 #include "platform/display/GlowFilter.h"
 #include "platform/display/Matrix.h"
@@ -83,17 +86,25 @@ std::string GameScreen::campPicture() {
 GameScreen::GameScreen(platform::WeakRef<MobileGameControllerWrapper> game, const nlohmann::json& authParams)
     : game_(std::move(game)) {
   setName("DemoGameScreen");
-  // The player: the sign-in's user when there is one, the demo's own
-  // player otherwise (a test configuration signs nobody in).
+  // The player: the game server's public player id ("uid") when the
+  // sign-in gave one, the demo's own player otherwise (a test configuration
+  // signs nobody in). auser and asess are the account's credentials: the
+  // game sends them back to its server and never shows or reports them.
   playerId_ = kDemoPlayerId;
-  if (authParams.is_object() && authParams.contains("auser")) {
-    const auto& u = authParams["auser"];
+  if (authParams.is_object() && authParams.contains("uid")) {
+    const auto& u = authParams["uid"];
     if (u.is_string() && !u.get<std::string>().empty()) playerId_ = u.get<std::string>();
     if (u.is_number_integer()) playerId_ = std::to_string(u.get<long long>());
   }
   nickname_ = "Сталкер " + playerId_;
-  if (authParams.is_object() && authParams.contains("nick") && authParams["nick"].is_string())
-    nickname_ = authParams["nick"].get<std::string>();
+  for (const char* key : {"anick", "nick"}) {
+    if (authParams.is_object() && authParams.contains(key) && authParams[key].is_string() &&
+        !authParams[key].get<std::string>().empty()) {
+      nickname_ = authParams[key].get<std::string>();
+      break;
+    }
+  }
+  core::Tracer::add("DemoGame: the player is " + nickname_ + " (id " + playerId_ + ")");
 
   auto store = platform::LocalStore::open(kStoreName);
   const auto stored = store->get(LEVEL_KEY);
@@ -418,11 +429,33 @@ void GameScreen::showFriends() {
 }
 
 void GameScreen::showShop() {
-  std::string prices = "Цены магазина ещё не пришли.";
   auto shop = platform::ClassSpace::instance().createAs<gamemodule::IDonateController>(
       gamemodule::IDonateController::CLASS_NAME);
-  if (shop && shop->serializer()) prices = "Цены магазина получены.";
-  openPanel("shop", "МАГАЗИН", {"Лавка торговца откроется в следующем обновлении.", prices}, {closeButton()});
+  auto serializer = shop ? std::dynamic_pointer_cast<commerce::PurchasesSerializer>(shop->serializer()) : nullptr;
+  std::shared_ptr<commerce::PurchaseListData> offers;
+  if (serializer) offers = serializer->deserialize(ShopScreen::serverOffers());
+  if (!offers || offers->purchases.empty()) {
+    openPanel("shop", "МАГАЗИН", {"Торговец сегодня не пришёл.", "Загляни позже."}, {closeButton()});
+    return;
+  }
+  closePanel();
+  panelName_ = "shop";
+  panel_ = std::make_shared<ShopScreen>(
+      offers, areaW_, areaH_, [this] { return picture(GOLD); },
+      weak_.bind([](GameScreen* self, const std::shared_ptr<commerce::PurchaseItemData>& offer) {
+        auto keep = self->shared_from_this();
+        self->buy(offer);
+      }),
+      action(&GameScreen::closePanel));
+  addChild(panel_);
+  if (pauseOverlay_) addChild(pauseOverlay_);
+  core::Tracer::add("DemoGame: panel shop (" + std::to_string(offers->purchases.size()) + " offers)");
+}
+
+void GameScreen::buy(const std::shared_ptr<commerce::PurchaseItemData>& offer) {
+  if (paused_) return;
+  news("Заказ отправлен в магазин: " + std::to_string(static_cast<long long>(offer->reals)) + " реалов");
+  sendOnBus(platform::DataObjectEvent(gamemodule::StageEventBus::PURCHASE, offer));
 }
 
 void GameScreen::startBackgroundLoading() {

@@ -2,7 +2,8 @@
 // The demo game's one screen: the survivors' camp at dusk with the player's
 // stalker, a top bar (avatar, name, level and experience, energy, gold and
 // silver), a mission card with the "В БОЙ" button, a line for news, and a
-// bottom row of buttons named after what they send: "shop",
+// bottom row of buttons named after what they send: "shop" (the shop's
+// offers with the store's prices, ShopScreen),
 // "userIconsAdded", "startBackgroundLoading", "stopBackroundLoading",
 // "showRateWindow", "clearAndLogin", "exit".
 //
@@ -31,6 +32,10 @@
 #include "platform/events/ListenerGroup.h"
 #include "platform/events/WeakFactory.h"
 #include "platform/loop/Timer.h"
+
+namespace vorn::commerce {
+class PurchaseItemData;
+}
 
 namespace vorn::demogame {
 
@@ -85,6 +90,7 @@ class GameScreen : public platform::Sprite {
   void battle();
   void showFriends();
   void showShop();
+  void buy(const std::shared_ptr<commerce::PurchaseItemData>& offer);
   void startBackgroundLoading();
   void stopBackgroundLoading();
   void showRateWindow();

@@ -1,8 +1,11 @@
 #include "app/VornMobileAppAndroid.h"
 
 #include <algorithm>
+#include <exception>
+#include <stdexcept>
 
 #include "bridges/orvs/ORVSInitiator.h"
+#include "gamemodule/IDonateController.h"
 #include "gamemodule/LoadInternalSWFModule.h"
 #include "gamemodule/ModuleSignature.h"
 #include "gamemodule/PreloadGuiCommand.h"
@@ -10,6 +13,7 @@
 #include "locale/Locale.h"
 #include "platform/modules/ClassSpace.h"
 #include "resources/ResourceConfigAndroid.h"
+#include "signin/GoogleAuthView.h"
 #include "resources/update/DownloadTarResourcesCommand.h"
 #include "resources/URLRewriter.h"
 #include "resources/commands/LoadAndParseLocaleCommand.h"
@@ -57,6 +61,10 @@ VornMobileAppAndroid::VornMobileAppAndroid() {
   // The id is no secret and belongs to this application: a build may name
   // another one, but none leaves the service with no id at all.
   settings.gameServiceId = startup::BuildSettings::orvsAppId().value_or(GAME_SERVICE_APP_ID);
+  settings.publicWebHost = startup::BuildSettings::publicWebHost().value_or("");
+  if (settings.publicWebHost.empty())
+    core::Tracer::add("VornMobileAppAndroid: the build settings give no publicWebHost");
+  settings.oauthSuccessUrl = startup::BuildSettings::oauthSuccessUrl().value_or("");
   if (auto secret = startup::BuildSettings::orvsSecret())
     settings.gameServiceSecret = core::Secret(*secret);
   else
@@ -65,6 +73,10 @@ VornMobileAppAndroid::VornMobileAppAndroid() {
   if (!gamemodule::ModuleSignature::parsePublicKey(settings.modulePublicKey))
     core::Tracer::add("VornMobileAppAndroid: the build settings give no modulePublicKey of 64 hex digits; "
                       "no game module will be run");
+}
+
+std::shared_ptr<core::IAuthView> VornMobileAppAndroid::createAuthView() {
+  return std::make_shared<signin::GoogleAuthView>(_mainContainer, _preloadContext);
 }
 
 std::shared_ptr<platform::AsyncCommand> VornMobileAppAndroid::createGameModuleCommand() {
@@ -87,11 +99,23 @@ bool VornMobileAppAndroid::createMobileWrapper() {
 }
 
 void VornMobileAppAndroid::initPurchases() {
-  // Once per run: a second controller on the same bus would answer every
-  // purchase request twice.
-  if (startup::MarketConfig::market() == startup::MarketConfig::GOOGLE && !_purchaseController)
-    _purchaseController = createPurchaseController();
+  // Once per run, and every later user reuses them: the bus (the stage) and
+  // the game's shop class outlive a change of account, and a second
+  // purchase controller on the bus would start every payment twice, a
+  // second rate controller open every prompt twice. A set-up that failed
+  // (the game module has no shop class) is tried again at the next user.
+  std::exception_ptr purchasesFailed;
+  if (startup::MarketConfig::market() == startup::MarketConfig::GOOGLE && !_purchaseController) {
+    try {
+      _purchaseController = createPurchaseController();
+    } catch (...) {
+      purchasesFailed = std::current_exception();
+    }
+  }
+  // The rate prompt does not depend on the shop: it is set up either way,
+  // and the shop's failure is reported after it.
   if (!_rateController) _rateController = createRateController();
+  if (purchasesFailed) std::rethrow_exception(purchasesFailed);
 }
 
 std::shared_ptr<platform::AsyncCommand> VornMobileAppAndroid::createRewriterCommand() {
@@ -107,14 +131,34 @@ std::shared_ptr<core::ResourceUpdateCommand> VornMobileAppAndroid::createTarUpda
                                                                   static_cast<std::uint32_t>(std::max(level, 0)), streams);
 }
 
-std::shared_ptr<void> VornMobileAppAndroid::createPurchaseController() {
-  core::Tracer::add("VornMobileAppAndroid: no store purchases in this build");
-  return nullptr;
+std::shared_ptr<commerce::GooglePlayPurchasesController> VornMobileAppAndroid::createPurchaseController() {
+  platform::EventDispatcher* bus = eventBus();
+  if (!bus) {
+    core::Tracer::add("VornMobileAppAndroid.createPurchaseController: off the screen, no event bus; no purchases");
+    return nullptr;
+  }
+  // The shop class is the game module's: found by its name, its static
+  // serializer reached through an object of it.
+  auto setSerializer = [](std::shared_ptr<platform::Object> serializer) {
+    using gamemodule::IDonateController;
+    auto shop = platform::ClassSpace::instance().createAs<IDonateController>(IDonateController::CLASS_NAME);
+    if (!shop)
+      throw std::runtime_error(std::string("GooglePlayPurchasesController: the game module defines no ") +
+                               IDonateController::CLASS_NAME);
+    shop->setSerializer(std::move(serializer));
+  };
+  return std::make_shared<commerce::GooglePlayPurchasesController>(*bus, setSerializer);
 }
 
-std::shared_ptr<void> VornMobileAppAndroid::createRateController() {
-  core::Tracer::add("VornMobileAppAndroid: no rate prompt in this build");
-  return nullptr;
+std::shared_ptr<commerce::RateController> VornMobileAppAndroid::createRateController() {
+  platform::EventDispatcher* bus = eventBus();
+  if (!bus) {
+    core::Tracer::add("VornMobileAppAndroid.createRateController: off the screen, no event bus; no rate prompt");
+    return nullptr;
+  }
+  auto setting = startup::BuildSettings::storePageUrl();
+  if (!setting) core::Tracer::add("VornMobileAppAndroid: the build settings give no storePageUrl");
+  return std::make_shared<commerce::RateController>(*bus, commerce::RateController::storePageAddress(setting.value_or("")));
 }
 
 }  // namespace vorn::app

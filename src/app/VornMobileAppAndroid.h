@@ -2,7 +2,8 @@
 // The Android controller: the platform settings (the Android resource
 // lists, parser throttle off, one download stream, the game-service id, and
 // its secret and the module signing key from the build settings) and the
-// platform's pieces: the resource map and string file stages, the tar
+// platform's pieces: the sign-in view (Google accounts of the device, or
+// the web sign-in page), the resource map and string file stages, the tar
 // update, the signed game module and the interface preload of stage C, the
 // game's controller by its class name, and the purchase and rate
 // controllers.
@@ -15,6 +16,8 @@
 #include <memory>
 
 #include "app/VornMobileApp.h"
+#include "commerce/purchases/GooglePlayPurchasesController.h"
+#include "commerce/rate/RateController.h"
 
 namespace vorn::app {
 
@@ -29,6 +32,7 @@ class VornMobileAppAndroid : public VornMobileApp {
   static void registerClass();
 
  protected:
+  std::shared_ptr<core::IAuthView> createAuthView() override;
   bool createMobileWrapper() override;
   void initPurchases() override;
   std::shared_ptr<platform::AsyncCommand> createRewriterCommand() override;
@@ -43,12 +47,13 @@ class VornMobileAppAndroid : public VornMobileApp {
                          std::shared_ptr<core::ProgressSource> source) override;
 
   // The purchase controller for the "google" market and the rate
-  // controller, both on the stage event bus; null where this build has
-  // none (the log says so).
-  virtual std::shared_ptr<void> createPurchaseController();
-  virtual std::shared_ptr<void> createRateController();
+  // controller, both on the stage event bus (null off the screen, with a
+  // log line). The purchase controller's set-up throws when the game module
+  // defines no shop class.
+  virtual std::shared_ptr<commerce::GooglePlayPurchasesController> createPurchaseController();
+  virtual std::shared_ptr<commerce::RateController> createRateController();
 
-  std::shared_ptr<void> _rateController;
+  std::shared_ptr<commerce::RateController> _rateController;
 };
 
 }  // namespace vorn::app

@@ -41,6 +41,14 @@ struct LauncherContext {
   // The public key game modules must be signed with, as 64 hex digits; no
   // module runs while it is empty or not a key.
   std::string modulePublicKey;
+
+  // The game's public web address (scheme and host), below which its
+  // information pages live: the rules of the creation form link there.
+  std::string publicWebHost;
+
+  // The maker's OAuth success address: a web sign-in passes through its
+  // page, from which the sign-in page is loaded again.
+  std::string oauthSuccessUrl;
 };
 
 }  // namespace vorn::core

@@ -10,7 +10,8 @@ struct StageEventBus {
   static constexpr const char* CLEAR_AND_LOGIN = "clearAndLogin";
   // Game to launcher, a DataEvent whose data is a statistics action name.
   static constexpr const char* SEND_STAT = "sendStat";
-  // Game to launcher, an event whose data is the purchase item.
+  // Game to launcher, a platform::DataObjectEvent whose data is the
+  // PurchaseItemData (commerce/purchases) to buy.
   static constexpr const char* PURCHASE = "purchase";
   // Game to launcher, no payload: the rate prompt.
   static constexpr const char* SHOW_RATE_WINDOW = "showRateWindow";

@@ -9,7 +9,8 @@ LocaleFile parseLocaleFile(std::string_view text) {
   try {
     doc = platform::parseJson(text);
   } catch (const platform::JsonError& e) {
-    throw LocaleFileError(std::string("string file is not valid JSON: ") + e.what());
+    // "string file is not valid JSON: ..." with the position
+    throw LocaleFileError(std::string("string file is ") + e.what());
   }
   if (!doc.is_object())
     throw LocaleFileError(std::string("string file holds a JSON ") + doc.type_name() + ", not one object");

@@ -34,6 +34,11 @@ write("level_list", "repeat-deepest-objects", repeat(DEEP, '{"a":', "}", "1"))
 write("device_profile", "repeat-deep", repeat(4096, '{"screen":', "}", "1"))
 write("bridge_status", "repeat-deep-level", b"qes_login\n" + repeat(0x0101 * 16, '{"a":', "}", "1"))
 write("bridge_status", "repeat-deep-list", b"loadServerDataDidFinished\n" + repeat(65535 * 16, "[", "]", ""))
+write("purchase_offers", "repeat-deep-offer",
+      repeat(160, '{"purchases":[{"id":"1","google":', "}]}", '"ru.vorn.reals.100"'))
+write("purchase_offers", "repeat-deep-products",
+      repeat(160, '{"purchases":[{"id":"1","google":"g"}],"products":[{"productId":"g","price":', "}]}", '"1"'))
+write("purchase_offers", "repeat-deepest-arrays", repeat(DEEP, "[", "]", ""))
 write("launcher_script", "repeat-deep", repeat(4096, "[", "]", ""))
 write("html_text", "repeat-deep-tags", repeat(2000, "<b><i>", "</i></b>", "x"))
 write("html_text", "repeat-deep-font", repeat(400, '<font color="#ff0000">', "</font>", "x"))

@@ -27,6 +27,16 @@ struct DevServerConfig {
   }
 };
 
+// A fault mode a route group honours, given as "--fault NAME" or, when it
+// takes a value, "--fault NAME:VALUE". Every --fault value must name a mode
+// of some group, so a typo stops the server at start-up instead of serving
+// without the fault.
+struct FaultMode {
+  std::string name;   // "drip"
+  std::string value;  // what the value is, for the help ("BYTES_PER_SECOND"); empty: takes none
+  std::string help;   // one line for --help
+};
+
 // An option with a value that a route group reads ("--accounts FILE"),
 // declared beside the route so the server's own parsing stays as it is.
 struct RouteOption {
@@ -61,6 +71,21 @@ struct RouteRegistrar {
 };
 
 const std::vector<RouteGroup>& routeGroups();
+
+// The fault modes of a route group, registered beside its RouteRegistrar.
+struct FaultModes {
+  std::vector<FaultMode> modes;
+  // Checks every --fault value of these modes (others are passed over)
+  // before anything listens; throws std::invalid_argument with a sentence
+  // for the user. The group's install may then take the values as good.
+  std::function<void(const std::vector<std::string>& faults)> check;
+};
+
+struct FaultModesRegistrar {
+  explicit FaultModesRegistrar(FaultModes modes);
+};
+
+const std::vector<FaultModes>& faultModes();
 
 using FormFields = std::vector<std::pair<std::string, std::string>>;
 

@@ -1,15 +1,23 @@
 // vornzone-devserver --content DIR [--bind 127.0.0.1] [--port N] [--request-log FILE] [--fault MODE]...
+#include <sys/socket.h>
+
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <algorithm>
 
 #include <nlohmann/json.hpp>
 
 #include "DevServer.h"
+#include "cli/CommandLine.h"
 #include "platform/values/Url.h"
 
 namespace vorn::devserver {
@@ -23,6 +31,16 @@ std::vector<RouteGroup>& registry() {
 
 RouteRegistrar::RouteRegistrar(RouteGroup group) { registry().push_back(std::move(group)); }
 const std::vector<RouteGroup>& routeGroups() { return registry(); }
+
+namespace {
+std::vector<FaultModes>& faultRegistry() {
+  static std::vector<FaultModes> all;
+  return all;
+}
+}  // namespace
+
+FaultModesRegistrar::FaultModesRegistrar(FaultModes modes) { faultRegistry().push_back(std::move(modes)); }
+const std::vector<FaultModes>& faultModes() { return faultRegistry(); }
 
 namespace {
 bool isFormType(const httplib::Request& req) {
@@ -71,79 +89,163 @@ FormFields takeReadFormFields() {
 
 using namespace vorn::devserver;
 
-static void usage(FILE* out) {
-  std::fprintf(out,
-               "usage: vornzone-devserver --content DIR [--bind ADDR] [--port N] [--request-log FILE] [--fault MODE]...\n"
-               "\n"
-               "A stand-in game server for development and tests, serving a content folder\n"
-               "(made with vornpack) on 127.0.0.1 by default.\n"
-               "\n"
-               "  --content DIR       folder whose files are served by path (the query is ignored)\n"
-               "  --bind ADDR         address to listen on (default 127.0.0.1)\n"
-               "  --port N            port (default: any free port)\n"
-               "  --request-log FILE  one JSON line per request: method, path, query, form, status\n"
-               "  --fault MODE        fault mode for the routes that honour one (repeatable);\n"
-               "                      POST /bundle: delay:MS, drip:BYTES_PER_SECOND, cut:N,\n"
-               "                      stall:N, reset:N, garbage, status:CODE\n"
-               "\n"
-               "POST /bundle (form fields \"file\", repeated) streams a ustar archive of the\n"
-               "logical names asked for, in request order, from the resource map found in\n"
-               "the content folder (DIR/rewriterMobile.js, else the shallowest\n"
-               "DIR/*/.../rewriterMobile.js); names it does not list are left out.\n"
-               "\n"
-               "Prints 'listening on http://HOST:PORT' once ready.\n");
-  if (!routeOptions().empty()) std::fprintf(out, "\nOptions of the route groups:\n");
-  for (const auto& o : routeOptions())
-    std::fprintf(out, "  %s %s\n      %s\n", o.name.c_str(), o.value.c_str(), o.help.c_str());
+namespace {
+
+constexpr const char* kProgram = "vornzone-devserver";
+
+std::string usage() {
+  std::string out =
+      "usage: vornzone-devserver --content DIR [--bind ADDR] [--port N] [--request-log FILE]\n"
+      "                          [--fault MODE]...\n"
+      "       vornzone-devserver --help | --version\n"
+      "\n"
+      "A stand-in game server for development and tests, serving a content folder\n"
+      "(made with vornpack) on 127.0.0.1 by default.\n"
+      "\n"
+      "  --content DIR       folder whose files are served by path (the query is ignored)\n"
+      "  --bind ADDR         address to listen on (default 127.0.0.1)\n"
+      "  --port N            port from 1 to 65535, or 0 for any free port (the default);\n"
+      "                      a port another program listens on is refused\n"
+      "  --request-log FILE  one JSON line per request: method, host, path, query, form, status\n"
+      "  --fault MODE        a fault for the routes that honour it (repeatable). MODE is\n"
+      "                      NAME, or NAME:VALUE for the modes that take a value:\n";
+  for (const auto& g : faultModes())
+    for (const auto& f : g.modes) {
+      std::string mode = f.value.empty() ? f.name : f.name + ":" + f.value;
+      char line[200];
+      std::snprintf(line, sizeof line, "                        %-22s %s\n", mode.c_str(), f.help.c_str());
+      out += line;
+    }
+  out +=
+      "                      For POST /bundle, delay and drip combine with the others;\n"
+      "                      cut, stall, reset and status exclude each other.\n"
+      "\n"
+      "Options take their value as --name VALUE or --name=VALUE.\n"
+      "\n"
+      "POST /bundle (form fields \"file\", repeated) streams a ustar archive of the\n"
+      "logical names asked for, in request order, from the resource map found in\n"
+      "the content folder (DIR/rewriterMobile.js, else the shallowest\n"
+      "DIR/*/.../rewriterMobile.js); names it does not list are left out.\n"
+      "\n"
+      "Prints 'listening on http://HOST:PORT' once ready. Exit status: 64 for a bad\n"
+      "option (a missing or non-folder --content, a port out of range, an unknown\n"
+      "fault), 1 when the port cannot be had or the request log cannot be opened.\n";
+  if (!routeOptions().empty()) out += "\nOptions of the route groups:\n";
+  for (const auto& o : routeOptions()) out += "  " + o.name + " " + o.value + "\n      " + o.help + "\n";
+  return out;
 }
+
+// Every --fault value names a mode some route group honours, with a value
+// exactly when the mode takes one; then each group checks its own values.
+void checkFaults(const std::vector<std::string>& faults) {
+  const auto& groups = faultModes();
+  for (const auto& text : faults) {
+    const auto colon = text.find(':');
+    const std::string name = text.substr(0, colon);
+    const FaultMode* mode = nullptr;
+    for (const auto& g : groups)
+      for (const auto& f : g.modes)
+        if (f.name == name) mode = &f;
+    if (!mode) {
+      std::string known;
+      for (const auto& g : groups)
+        for (const auto& f : g.modes) known += (known.empty() ? "" : ", ") + f.name;
+      throw vorn::cli::UsageError("unknown fault mode " + vorn::cli::shown(text) + "; the modes are " + known);
+    }
+    if (mode->value.empty() && colon != std::string::npos)
+      throw vorn::cli::UsageError("--fault " + name + " takes no value");
+    if (!mode->value.empty() && colon == std::string::npos)
+      throw vorn::cli::UsageError("--fault " + name + " needs a value (" + name + ":" + mode->value + ")");
+  }
+  for (const auto& g : groups) {
+    if (!g.check) continue;
+    try {
+      g.check(faults);
+    } catch (const std::invalid_argument& e) {
+      throw vorn::cli::UsageError(e.what());
+    }
+  }
+}
+
+void readOptions(const std::vector<std::string>& args, DevServerConfig& cfg, bool& help, bool& version) {
+  std::string port = "0";
+  vorn::cli::OptionParser parser;
+  parser.help(help)
+      .flag("--version", version)
+      .value("--content", cfg.contentDir)
+      .value("--bind", cfg.bind)
+      .value("--port", port)
+      .value("--request-log", cfg.requestLog)
+      .values("--fault", cfg.faults);
+  // The options route groups declare, read like the server's own.
+  std::map<std::string, std::optional<std::string>> routeValues;
+  for (const auto& o : routeOptions()) parser.value(o.name, routeValues[o.name]);
+  parser.parse(args);
+  for (const auto& [name, value] : routeValues)
+    if (value) cfg.routeOptions[name] = *value;
+  if (help || version) return;
+  if (cfg.contentDir.empty()) throw vorn::cli::UsageError("--content DIR is needed");
+  std::error_code ec;
+  if (!std::filesystem::exists(cfg.contentDir, ec))
+    throw vorn::cli::UsageError("--content " + cfg.contentDir + ": there is no such folder");
+  if (!std::filesystem::is_directory(cfg.contentDir, ec))
+    throw vorn::cli::UsageError("--content " + cfg.contentDir + " is not a folder");
+  if (cfg.bind.empty()) throw vorn::cli::UsageError("--bind needs an address");
+  cfg.port = vorn::cli::wholeNumber<int>(port, "--port", 0, 65535);
+  checkFaults(cfg.faults);
+}
+
+// No SO_REUSEPORT (cpp-httplib's default sets it): with it a second server
+// binds the port of a running one and the kernel hands the connections to
+// both in turn. SO_REUSEADDR alone lets a restarted server take its port
+// back from connections still in TIME_WAIT, and Linux still refuses a port
+// that a socket listens on.
+void listenOptions(socket_t sock) {
+  int yes = 1;
+  setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+}
+
+std::string bindFailure(const DevServerConfig& cfg, int port, int error) {
+  const std::string where = cfg.bind + ":" + std::to_string(port);
+  if (error == EADDRINUSE) return "cannot listen on " + where + ": another program listens on that port";
+  if (error == EACCES) return "cannot listen on " + where + ": permission denied (ports below 1024 need privileges)";
+  if (error == EADDRNOTAVAIL) return "cannot listen on " + where + ": this machine has no such address";
+  if (error) return "cannot listen on " + where + ": " + std::strerror(error);
+  return "cannot listen on " + where + ": the address is not one this machine can listen on";
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   DevServerConfig cfg;
-  for (int i = 1; i < argc; ++i) {
-    std::string a = argv[i];
-    auto value = [&](const char* name) -> std::string {
-      if (i + 1 >= argc) {
-        std::fprintf(stderr, "vornzone-devserver: %s needs a value\n", name);
-        std::exit(64);
-      }
-      return argv[++i];
-    };
-    if (a == "--help" || a == "-h") {
-      usage(stdout);
-      return 0;
-    } else if (a == "--content") {
-      cfg.contentDir = value("--content");
-    } else if (a == "--bind") {
-      cfg.bind = value("--bind");
-    } else if (a == "--port") {
-      cfg.port = std::atoi(value("--port").c_str());
-    } else if (a == "--request-log") {
-      cfg.requestLog = value("--request-log");
-    } else if (a == "--fault") {
-      cfg.faults.push_back(value("--fault"));
-    } else if (isRouteOption(a)) {
-      cfg.routeOptions[a] = value(a.c_str());
-    } else {
-      std::fprintf(stderr, "vornzone-devserver: unknown argument '%s'\n", a.c_str());
-      usage(stderr);
-      return 64;
-    }
+  bool help = false, version = false;
+  try {
+    readOptions(std::vector<std::string>(argv + 1, argv + argc), cfg, help, version);
+  } catch (const vorn::cli::UsageError& e) {
+    return vorn::cli::reportUsage(kProgram, e.what());
   }
-  if (cfg.contentDir.empty()) {
-    usage(stderr);
-    return 64;
+  if (help) {
+    std::fputs(usage().c_str(), stdout);
+    return 0;
+  }
+  if (version) {
+    std::printf("%s %s\n", kProgram, vorn::cli::kVersion);
+    return 0;
   }
 
   // cpp-httplib writes without MSG_NOSIGNAL: a client that hangs up in the
   // middle of a streamed body must not end the server.
   std::signal(SIGPIPE, SIG_IGN);
   httplib::Server server;
+  server.set_socket_options(listenOptions);
   std::mutex logMutex;
   std::ofstream log;
   if (!cfg.requestLog.empty()) {
+    errno = 0;
     log.open(cfg.requestLog, std::ios::app);
     if (!log) {
-      std::fprintf(stderr, "vornzone-devserver: cannot open %s\n", cfg.requestLog.c_str());
+      std::fprintf(stderr, "%s: cannot open the request log %s: %s\n", kProgram, cfg.requestLog.c_str(),
+                   errno ? std::strerror(errno) : "unknown error");
       return 1;
     }
   }
@@ -155,6 +257,7 @@ int main(int argc, char** argv) {
     for (auto& [k, v] : fields) form[k].push_back(maskedForLog(k, v));
     auto q = req.target.find('?');
     nlohmann::json line = {{"method", req.method},
+                           {"host", req.get_header_value("Host")},
                            {"path", req.path},
                            {"query", q == std::string::npos ? "" : maskedQueryForLog(req.target.substr(q + 1))},
                            {"form", form},
@@ -169,14 +272,15 @@ int main(int argc, char** argv) {
   for (auto& g : groups) g.install(server, cfg);
 
   int port = cfg.port;
+  errno = 0;
   if (port == 0) {
     port = server.bind_to_any_port(cfg.bind);
     if (port < 0) {
-      std::fprintf(stderr, "vornzone-devserver: cannot bind %s\n", cfg.bind.c_str());
+      std::fprintf(stderr, "%s: %s\n", kProgram, bindFailure(cfg, 0, errno).c_str());
       return 1;
     }
   } else if (!server.bind_to_port(cfg.bind, port)) {
-    std::fprintf(stderr, "vornzone-devserver: cannot bind %s:%d\n", cfg.bind.c_str(), port);
+    std::fprintf(stderr, "%s: %s\n", kProgram, bindFailure(cfg, port, errno).c_str());
     return 1;
   }
   std::printf("listening on http://%s:%d\n", cfg.bind.c_str(), port);

@@ -4,6 +4,7 @@
 
 #include "platform/values/Json.h"
 #include "resources/PatternMatcher.h"
+#include "resources/update/TarUpdatePlan.h"
 
 namespace vorn::vornpack {
 
@@ -42,7 +43,7 @@ LevelsSpec parseLevelsFile(std::string_view text) {
   try {
     doc = platform::parseJson(text);
   } catch (const platform::JsonError& e) {
-    throw LevelsFileError(std::string("the levels file is not JSON: ") + e.what());
+    throw LevelsFileError(std::string("the levels file is ") + e.what());
   }
   if (!doc.is_object()) throw LevelsFileError("the levels file must hold one JSON object");
   LevelsSpec selection;
@@ -68,6 +69,11 @@ LevelsSpec parseLevelsFile(std::string_view text) {
 std::map<int, std::vector<std::string>> selectLevels(const LevelsSpec& selection, std::span<const std::string> names) {
   std::map<int, std::vector<std::string>> out;
   for (int level : kLevelFiles) out[level];
+  // Level lists name low-quality art by its normal-quality path; a levels
+  // file may use either spelling.
+  std::vector<std::string> listed;
+  listed.reserve(names.size());
+  for (const auto& n : names) listed.push_back(levelListName(n));
   for (const auto& [level, entries] : selection.entries) {
     std::vector<bool> chosen(names.size(), false);
     for (const auto& entry : entries) {
@@ -78,7 +84,9 @@ std::map<int, std::vector<std::string>> selectLevels(const LevelsSpec& selection
       }
       bool any = false;
       for (std::size_t i = 0; i < names.size(); ++i)
-        if (resources::PatternMatcher::matches(names[i], entry)) chosen[i] = any = true;
+        if (listed[i] == entry || resources::PatternMatcher::matches(names[i], entry) ||
+            resources::PatternMatcher::matches(listed[i], entry))
+          chosen[i] = any = true;
       if (!any)
         throw LevelsFileError("level list \"" + std::to_string(level) + "\": " + shownText(entry) +
                               " names no asset and matches none");
@@ -87,6 +95,17 @@ std::map<int, std::vector<std::string>> selectLevels(const LevelsSpec& selection
     for (std::size_t i = 0; i < names.size(); ++i)
       if (chosen[i]) selected.push_back(names[i]);
   }
+  return out;
+}
+
+std::string levelListName(std::string_view assetName) { return resources::TarUpdatePlan::levelListName(assetName, true); }
+
+std::vector<std::string> levelListNames(const std::vector<std::string>& assetNames) {
+  std::vector<std::string> out;
+  out.reserve(assetNames.size());
+  for (const auto& n : assetNames) out.push_back(levelListName(n));
+  std::sort(out.begin(), out.end());
+  out.erase(std::unique(out.begin(), out.end()), out.end());
   return out;
 }
 

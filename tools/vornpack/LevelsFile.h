@@ -7,6 +7,11 @@
 // resource lists (it occurs somewhere in the name, '.' standing for any one
 // character) and must select at least one asset, so a typo is an error
 // rather than a silently smaller list. A list the file leaves out is empty.
+//
+// The launcher looks the low-quality art up in the level lists by its
+// normal-quality path ("lib/graphics/gfx/low/world/a.arp" as
+// "lib/graphics/gfx/world/a.arp"), so the lists are written in that spelling,
+// and a levels file may name an asset in either.
 
 #include <map>
 #include <span>
@@ -36,6 +41,11 @@ LevelsSpec parseLevelsFile(std::string_view text);
 // each of the three levels, the selected names, sorted. Throws
 // LevelsFileError for a pattern that selects nothing.
 std::map<int, std::vector<std::string>> selectLevels(const LevelsSpec& selection, std::span<const std::string> names);
+
+// The name a level list gives an asset: its normal-quality path.
+std::string levelListName(std::string_view assetName);
+// The names a level list holds for these assets, sorted, without repeats.
+std::vector<std::string> levelListNames(const std::vector<std::string>& assetNames);
 
 // Without a levels file every list names every asset.
 std::map<int, std::vector<std::string>> allLevels(std::span<const std::string> names);

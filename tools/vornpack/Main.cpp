@@ -1,19 +1,23 @@
-// vornpack --assets DIR --out DIR [--version LABEL] [--levels FILE] [--server-path NAME] [--clean]
+// vornpack --assets DIR --out DIR [--label LABEL] [--levels FILE] [--server-path NAME] [--clean]
 //          [--sign-key FILE]
 #include <cstdio>
 #include <cstdint>
 #include <cstdlib>
 #include <exception>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "LevelsFile.h"
 #include "Pack.h"
+#include "cli/CommandLine.h"
 
 namespace {
 
 const char* kUsage =
-    "usage: vornpack --assets DIR --out DIR [--version LABEL] [--levels FILE]\n"
+    "usage: vornpack --assets DIR --out DIR [--label LABEL] [--levels FILE]\n"
     "                [--server-path NAME] [--clean] [--sign-key FILE]\n"
+    "       vornpack --help | --version\n"
     "\n"
     "Turns an asset tree into a content folder that vornzone-devserver serves.\n"
     "The logical name of an asset is its path below DIR (\"lib/graphics/gui/swf/blocks.swf\",\n"
@@ -22,7 +26,7 @@ const char* kUsage =
     "\n"
     "  --assets DIR        the asset tree\n"
     "  --out DIR           the content folder (the server's web root); created if missing\n"
-    "  --version LABEL     the version label written to version.xml (letters, digits,\n"
+    "  --label LABEL       the version label written to version.xml (letters, digits,\n"
     "                      '.', '_', '-'); default: 'v' and 12 hex digits of a hash of\n"
     "                      the resource map and the level lists, so changed content is\n"
     "                      a new version\n"
@@ -37,6 +41,9 @@ const char* kUsage =
     "                      added as an asset of its own, the 64-byte Ed25519 signature\n"
     "                      of the module's bytes, which the launcher checks against its\n"
     "                      build setting modulePublicKey before it runs the module\n"
+    "  --version           prints vornpack's version\n"
+    "\n"
+    "Options take their value as --name VALUE or --name=VALUE.\n"
     "\n"
     "Written below OUT/NAME/:\n"
     "  version.xml                  <version>LABEL</version>\n"
@@ -57,54 +64,100 @@ const char* kUsage =
     "any one character) and must select at least one asset. A list the file leaves\n"
     "out is empty.\n"
     "\n"
+    "Each asset that no device would ever get is named with a warning on stderr: one\n"
+    "that no resource list of the launcher names (lib/README), one the launcher takes\n"
+    "from its application package (opensans.swf), one kept on the device that no\n"
+    "download set, preload list or level list names, and one whose logical name is\n"
+    "longer than the 100 bytes a tar entry's name holds (no bundle carries it).\n"
+    "The level lists name the low-quality art by its normal-quality path\n"
+    "(lib/graphics/gfx/low/world/a.arp as lib/graphics/gfx/world/a.arp), the way the\n"
+    "launcher looks it up; the levels file may use either.\n"
+    "\n"
     "The output depends only on the input: packing the same tree twice gives the same\n"
     "bytes.\n";
+
+// A file name in a message, control characters escaped: a name is anything
+// the file system allows, a line break or a terminal's escape included.
+std::string printable(const std::string& name) {
+  static const char* hex = "0123456789abcdef";
+  std::string out;
+  for (unsigned char c : name) {
+    if (c < 0x20 || c == 0x7F) {
+      out += "\\x";
+      out += hex[c >> 4];
+      out += hex[c & 15];
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
+// Reads the command line into options; throws cli::UsageError.
+void readOptions(const std::vector<std::string>& args, vorn::vornpack::PackOptions& options, bool& help,
+                 bool& version) {
+  std::string assets, out;
+  std::optional<std::string> levels, serverPath, signKey;
+  std::vector<std::string> extra;
+  vorn::cli::OptionParser parser;
+  parser.help(help)
+      .flag("--version", version)
+      .value("--assets", assets)
+      .value("--out", out)
+      .value("--label", options.label)
+      .value("--levels", levels)
+      .value("--server-path", serverPath)
+      .flag("--clean", options.clean)
+      .value("--sign-key", signKey)
+      .positionals(extra);
+  parser.parse(args);
+  if (!extra.empty()) {
+    // "--version LABEL" named the label before --label did.
+    if (version) throw vorn::cli::UsageError("--version takes no value; the version label is --label " + extra[0]);
+    throw vorn::cli::UsageError("unexpected argument " + vorn::cli::shown(extra[0]));
+  }
+  if (help || version) return;
+  if (assets.empty() || out.empty()) throw vorn::cli::UsageError("--assets DIR and --out DIR are both needed");
+  options.assets = assets;
+  options.out = out;
+  if (levels) options.levels = *levels;
+  if (signKey) options.signKey = *signKey;
+  if (serverPath) {
+    options.serverFolder = *serverPath;
+    // "/vorn/" as the configuration writes it means the folder vorn.
+    while (!options.serverFolder.empty() && options.serverFolder.front() == '/') options.serverFolder.erase(0, 1);
+    while (!options.serverFolder.empty() && options.serverFolder.back() == '/') options.serverFolder.pop_back();
+  }
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
   vorn::vornpack::PackOptions options;
-  for (int i = 1; i < argc; ++i) {
-    const std::string a = argv[i];
-    auto value = [&](const char* name) -> std::string {
-      if (i + 1 >= argc) {
-        std::fprintf(stderr, "vornpack: %s needs a value\n", name);
-        std::exit(64);
-      }
-      return argv[++i];
-    };
-    if (a == "--help" || a == "-h") {
-      std::fputs(kUsage, stdout);
-      return 0;
-    } else if (a == "--assets") {
-      options.assets = value("--assets");
-    } else if (a == "--out") {
-      options.out = value("--out");
-    } else if (a == "--version") {
-      options.version = value("--version");
-    } else if (a == "--levels") {
-      options.levels = value("--levels");
-    } else if (a == "--server-path") {
-      options.serverFolder = value("--server-path");
-      // "/vorn/" as the configuration writes it means the folder vorn.
-      while (!options.serverFolder.empty() && options.serverFolder.front() == '/') options.serverFolder.erase(0, 1);
-      while (!options.serverFolder.empty() && options.serverFolder.back() == '/') options.serverFolder.pop_back();
-    } else if (a == "--clean") {
-      options.clean = true;
-    } else if (a == "--sign-key") {
-      options.signKey = value("--sign-key");
-    } else {
-      std::fprintf(stderr, "vornpack: unknown argument '%s'\n\n%s", a.c_str(), kUsage);
-      return 64;
-    }
+  bool help = false, version = false;
+  try {
+    readOptions(std::vector<std::string>(argv + 1, argv + argc), options, help, version);
+  } catch (const vorn::cli::UsageError& e) {
+    return vorn::cli::reportUsage("vornpack", e.what());
   }
-  if (options.assets.empty() || options.out.empty()) {
-    std::fprintf(stderr, "vornpack: --assets and --out are both needed\n\n%s", kUsage);
-    return 64;
+  if (help) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  if (version) {
+    std::printf("vornpack %s\n", vorn::cli::kVersion);
+    return 0;
   }
   try {
     const auto result = vorn::vornpack::pack(options);
     for (const auto& w : result.warnings) std::fprintf(stderr, "vornpack: %s\n", w.c_str());
+    // Said at packing time: an update would otherwise leave them out without
+    // a word, and "0 still missing" would look like success.
+    for (const auto& [name, why] : result.neverDelivered)
+      std::fprintf(stderr, "vornpack: warning: %s is never delivered: %s\n", printable(name).c_str(), why.c_str());
+    if (!result.neverDelivered.empty())
+      std::fprintf(stderr, "vornpack: warning: %zu of %zu assets never reach a device\n", result.neverDelivered.size(),
+                   result.assets.size());
     std::uint64_t bytes = 0;
     for (const auto& asset : result.assets) bytes += asset.size;
     std::printf("vornpack: %zu assets, %llu bytes, version %s, in %s\n", result.assets.size(),

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <set>
 
+#include "Delivery.h"
 #include "LevelsFile.h"
 #include "gamemodule/ModuleSignature.h"
 #include "platform/fs/FileSystem.h"
@@ -183,7 +184,8 @@ std::string resourceMapText(const std::vector<PackedAsset>& assets) {
   return out;
 }
 
-std::string levelListText(const std::vector<std::string>& names) {
+std::string levelListText(const std::vector<std::string>& assets) {
+  const std::vector<std::string> names = levelListNames(assets);
   std::string out = "{";
   for (std::size_t i = 0; i < names.size(); ++i) {
     out += i ? ",\n" : "\n";
@@ -202,8 +204,8 @@ PackResult pack(const PackOptions& options) {
   if (options.assets.empty() || options.out.empty()) throw PackError("--assets and --out are both needed");
   if (!platform::FileSystem::isSafeRelativeName(options.serverFolder))
     throw PackError("--server-path must be a relative folder name such as vorn");
-  if (!options.version.empty() && !isValidVersionLabel(options.version))
-    throw PackError("--version may hold only letters, digits, '.', '_' and '-'");
+  if (!options.label.empty() && !isValidVersionLabel(options.label))
+    throw PackError("--label may hold only letters, digits, '.', '_' and '-'");
 
   std::error_code ec;
   if (!fs::is_directory(options.assets, ec)) throw PackError("no asset folder at " + options.assets.string());
@@ -281,14 +283,22 @@ PackResult pack(const PackOptions& options) {
   std::map<int, std::string> lists;
   for (const auto& [level, selected] : result.levels) lists[level] = levelListText(selected);
 
+  std::map<int, std::vector<std::string>> written;
+  for (const auto& [level, selected] : result.levels) written[level] = levelListNames(selected);
+  const DeliveryCheck delivery;
+  for (const auto& name : names) {
+    const Delivery d = delivery.of(name, written);
+    if (const char* why = neverDeliveredReason(d); *why) result.neverDelivered.emplace_back(name, why);
+  }
+
   // The launcher keeps a level list for as long as its address, version
   // included, stays the same; a derived label therefore covers the lists too.
-  if (options.version.empty()) {
+  if (options.label.empty()) {
     std::string all = map;
     for (const auto& [level, text] : lists) all += text;
     result.version = "v" + sha256Hex(all).substr(0, 12);
   } else {
-    result.version = options.version;
+    result.version = options.label;
   }
 
   writeFile(result.folder, "rewriterMobile.js", map);

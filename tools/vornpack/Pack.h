@@ -41,7 +41,7 @@ class PackError : public std::runtime_error {
 struct PackOptions {
   std::filesystem::path assets;
   std::filesystem::path out;
-  std::string version;  // empty: derived from the map and the level lists
+  std::string label;  // the version label; empty: derived from the map and the level lists
   std::optional<std::filesystem::path> levels;
   std::string serverFolder = "vorn";
   bool clean = false;  // remove an existing server folder first
@@ -62,6 +62,9 @@ struct PackResult {
   std::string version;
   std::filesystem::path folder;     // out / serverFolder
   std::vector<std::string> warnings;
+  // Assets no device would ever get (Delivery.h), in name order, each with
+  // the reason.
+  std::vector<std::pair<std::string, std::string>> neverDelivered;
   std::vector<std::string> signedModules;  // logical names of the modules signed
 };
 
@@ -73,6 +76,7 @@ std::string sha256Hex(std::string_view bytes);
 // One gzip member with the FNAME field set and no modification time.
 std::string gzipMember(std::string_view bytes, const std::string& fileName);
 std::string resourceMapText(const std::vector<PackedAsset>& assets);
+// The level list of the assets (logical names), in the level lists' spelling.
 std::string levelListText(const std::vector<std::string>& names);
 std::string versionXml(const std::string& label);
 // Labels go into addresses unescaped ("?version=" + label), so only these

@@ -7,13 +7,17 @@
 #include <string>
 #include <vector>
 
+#include "cli/CommandLine.h"
+
 namespace vorn::tool {
 
 struct ToolCommand {
   std::string name;     // "store", "tar-list", ...
   std::string summary;  // one line for the overview
   std::string help;     // full text for "vornzone-tool NAME --help"
-  // Arguments after the subcommand name; returns the exit status.
+  // Arguments after the subcommand name (read with cli::OptionParser);
+  // returns the exit status. cli::UsageError and std::invalid_argument are
+  // usage errors, other exceptions failures.
   std::function<int(const std::vector<std::string>& args)> run;
 };
 
@@ -22,16 +26,5 @@ struct ToolCommandRegistrar {
 };
 
 const std::vector<ToolCommand>& toolCommands();
-
-// Small argument helpers shared by the subcommands. Throw
-// std::invalid_argument with a message for the user on a bad argument.
-struct ToolArgs {
-  explicit ToolArgs(const std::vector<std::string>& args) : rest(args) {}
-  // Removes "--name VALUE" (or "--name=VALUE") and returns VALUE.
-  std::string take(const std::string& name, const std::string& fallback = {});
-  bool takeFlag(const std::string& name);
-  bool has(const std::string& name) const;
-  std::vector<std::string> rest;
-};
 
 }  // namespace vorn::tool

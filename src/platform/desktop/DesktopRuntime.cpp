@@ -10,6 +10,7 @@
 #include "platform/app/Application.h"
 #include "platform/desktop/ApplicationKeys.h"
 #include "platform/desktop/CurlTransport.h"
+#include "platform/desktop/DisplayProbe.h"
 #include "platform/desktop/HeadlessPresenter.h"
 #include "platform/desktop/HelperWebViewHost.h"
 #include "platform/desktop/SdlWindow.h"
@@ -23,29 +24,6 @@
 namespace vorn::platform::desktop {
 
 namespace {
-
-bool displayAvailable() {
-  for (const char* var : {"DISPLAY", "WAYLAND_DISPLAY"})
-    if (const char* v = std::getenv(var); v && *v) return true;
-  // A driver chosen by hand (offscreen, dummy, kmsdrm...) needs no variable.
-  if (const char* v = std::getenv("SDL_VIDEODRIVER"); v && *v) return true;
-  return false;
-}
-
-// The drivers that show something on a display the environment names. Left
-// to itself SDL falls back to its offscreen driver when the display cannot
-// be reached, which would pass for a window nobody sees.
-std::string displayDrivers() {
-  std::string list;
-  if (const char* v = std::getenv("WAYLAND_DISPLAY"); v && *v) list = "wayland";
-  if (const char* v = std::getenv("DISPLAY"); v && *v) list += list.empty() ? "x11" : ",x11";
-  return list;
-}
-
-bool invisibleDriver(const char* driver) {
-  std::string d = driver ? driver : "";
-  return d == "offscreen" || d == "dummy" || d == "evdev";
-}
 
 void ensureDirectory(const std::filesystem::path& dir, const char* what) {
   std::error_code ec;
@@ -113,17 +91,17 @@ struct DesktopRuntime::Impl {
   void openPresenter() {
     using Display = DesktopRuntimeOptions::Display;
     if (options.display != Display::Headless) {
-      if (options.display == Display::Auto && !displayAvailable()) {
+      if (options.display == Display::Auto && !DisplayProbe::environmentNamesADisplay()) {
         fallbackReason = "no display (DISPLAY is not set)";
       } else {
         try {
           // A driver chosen by hand is the user's to pick.
           const char* chosen = std::getenv("SDL_VIDEODRIVER");
-          if (!(chosen && *chosen)) SDL_SetHint(SDL_HINT_VIDEODRIVER, displayDrivers().c_str());
+          if (!(chosen && *chosen)) SDL_SetHint(SDL_HINT_VIDEODRIVER, DisplayProbe::driversForEnvironment().c_str());
           SdlWindow::Options wo;
           wo.title = options.windowTitle;
           auto window = std::make_unique<SdlWindow>(stage, wo);
-          if (!(chosen && *chosen) && invisibleDriver(SDL_GetCurrentVideoDriver()))
+          if (!(chosen && *chosen) && DisplayProbe::invisibleDriver(SDL_GetCurrentVideoDriver()))
             throw std::runtime_error(std::string("the display cannot be reached (SDL chose its ") +
                                      SDL_GetCurrentVideoDriver() + " driver)");
           // Closing the window is the player leaving: the run ends normally.
@@ -131,8 +109,15 @@ struct DesktopRuntime::Impl {
           presenter = std::move(window);
           windowed = true;
         } catch (const std::exception& e) {
-          if (options.display == Display::Window) throw DesktopRuntimeError(e.what());
-          fallbackReason = e.what();
+          std::string why = e.what();
+          // SDL's "x11 not available" means the display the user named is
+          // not there; say which.
+          const std::string noVideo = "cannot start the video system: ";
+          const char* display = std::getenv("DISPLAY");
+          if (why.rfind(noVideo, 0) == 0 && display && *display)
+            why = std::string("the display ") + display + " cannot be reached (" + why.substr(noVideo.size()) + ")";
+          if (options.display == Display::Window) throw DesktopRuntimeError(why);
+          fallbackReason = why;
         }
       }
     }
@@ -152,7 +137,7 @@ struct DesktopRuntime::Impl {
     if (auto* window = windowed ? dynamic_cast<SdlWindow*>(presenter.get()) : nullptr) {
       auto follow = [this, window] {
         auto n = window->nativeWindow();
-        webViews->setParentWindow({n.x11Window, n.x, n.y});
+        webViews->setParentWindow({n.x11Window, n.x, n.y, window->scale()});
       };
       follow();
       window->setMoveHandler(follow);

@@ -5,6 +5,7 @@
 #include <uv.h>
 
 #include <algorithm>
+#include <cmath>
 #include <csignal>
 #include <cstdlib>
 #include <vector>
@@ -257,10 +258,11 @@ void HelperWebViewHost::Helper::sendPlacement() {
   Protocol::Command c;
   c.kind = Protocol::Command::Kind::Place;
   const auto& parent = host->parent_;
-  c.x = static_cast<int>(viewPort.x) + parent.x;
-  c.y = static_cast<int>(viewPort.y) + parent.y;
-  c.width = std::max(0, static_cast<int>(viewPort.width));
-  c.height = std::max(0, static_cast<int>(viewPort.height));
+  // The viewport is in stage pixels; the window may show them scaled.
+  c.x = static_cast<int>(std::lround(viewPort.x * parent.scale)) + parent.x;
+  c.y = static_cast<int>(std::lround(viewPort.y * parent.scale)) + parent.y;
+  c.width = std::max(0, static_cast<int>(std::lround(viewPort.width * parent.scale)));
+  c.height = std::max(0, static_cast<int>(std::lround(viewPort.height * parent.scale)));
   c.visible = visible && c.width > 0 && c.height > 0;
   c.parent = parent.xid;
   send(c);

@@ -48,12 +48,14 @@ class HelperWebViewHost final : public WebViewHost {
     std::int64_t closeTimeoutMs = 3000;
   };
 
-  // The launcher's window: its X11 id and the screen position of its
-  // content's top left corner.
+  // The launcher's window: its X11 id, the screen position of its
+  // content's top left corner, and its window pixels per stage pixel (below
+  // 1 when a stage larger than the screen is shown scaled down).
   struct ParentWindow {
     std::uint64_t xid = 0;
     int x = 0;
     int y = 0;
+    double scale = 1;
     bool operator==(const ParentWindow&) const = default;
   };
 

@@ -1,16 +1,25 @@
 #pragma once
-// A desktop window that shows the stage's frames, one window pixel per
-// stage pixel, and turns the window's mouse, keyboard and text input into
-// the stage's input (keys through the presenter, so device keys also reach
-// the device-key handler). Events are read on every frame (the loop's
-// "enterFrame", before anything else runs in it). Drawing goes through the
-// window's own surface, so no graphics driver is needed (Xvfb is enough).
+// A desktop window that shows the stage's frames and turns the window's
+// mouse, keyboard and text input into the stage's input (keys through the
+// presenter, so device keys also reach the device-key handler). Events are
+// read on every frame (the loop's "enterFrame", before anything else runs in
+// it). Drawing goes through the window's own surface, so no graphics driver
+// is needed (Xvfb is enough).
+//
+// One window pixel shows one stage pixel when the stage fits the screen's
+// usable area. A stage larger than that (a 1920 x 1080 phone on a 1366 x 768
+// laptop) is shown scaled down to fit, with room for the window's frame,
+// and the window is centred; pointer positions are scaled back, so the stage
+// sees its own pixels either way. Resizing the window resizes the stage at
+// the same scale.
 
 #include <functional>
 #include <memory>
 #include <string>
 
 #include "platform/desktop/Presenter.h"
+
+struct SDL_Surface;
 
 namespace vorn::platform::desktop {
 
@@ -34,6 +43,8 @@ class SdlWindow : public Presenter {
   // Called when the window has moved on the screen.
   void setMoveHandler(std::function<void()> handler) { onMove_ = std::move(handler); }
   std::uint32_t windowId() const;
+  // Window pixels per stage pixel: 1, or less when the stage did not fit.
+  double scale() const;
 
   // The window as the system knows it, for what must sit over it (the web
   // view's helper): its X11 id (0 under another video driver) and the
@@ -49,6 +60,7 @@ class SdlWindow : public Presenter {
   void present(const Frame& frame) override;
 
  private:
+  void presentScaled(const Frame& frame, SDL_Surface* surface);
   struct Impl;
   std::unique_ptr<Impl> impl_;
   std::function<void()> onClose_;

@@ -1,71 +1,121 @@
 #include "platform/values/Json.h"
 
-#include <optional>
+#include <vector>
 
 namespace vorn::platform {
 
 namespace {
 
-// The library's own DOM builder behind a depth count: it stops the parse at
-// the first value below maxDepth enclosing containers, before anything can
-// build a tree that later recursion would choke on.
-class BoundedDom {
- public:
-  BoundedDom(Json& root, int maxDepth) : dom_(root, false), maxDepth_(maxDepth) {}
-
-  bool null() { return fits() && dom_.null(); }
-  bool boolean(bool v) { return fits() && dom_.boolean(v); }
-  bool number_integer(Json::number_integer_t v) { return fits() && dom_.number_integer(v); }
-  bool number_unsigned(Json::number_unsigned_t v) { return fits() && dom_.number_unsigned(v); }
-  bool number_float(Json::number_float_t v, const std::string& s) { return fits() && dom_.number_float(v, s); }
-  bool string(std::string& v) { return fits() && dom_.string(v); }
-  bool binary(Json::binary_t& v) { return fits() && dom_.binary(v); }
-  bool start_object(std::size_t n) { return fits() && (++open_, dom_.start_object(n)); }
-  bool key(std::string& v) { return dom_.key(v); }
-  bool end_object() { return --open_, dom_.end_object(); }
-  bool start_array(std::size_t n) { return fits() && (++open_, dom_.start_array(n)); }
-  bool end_array() { return --open_, dom_.end_array(); }
-  bool parse_error(std::size_t position, const std::string&, const nlohmann::detail::exception& e) {
-    // Numbers out of range and the like are no syntax error at a place.
-    if (dynamic_cast<const Json::parse_error*>(&e))
-      error_ = "invalid JSON at byte " + std::to_string(position) + ": " + e.what();
-    else
-      error_ = std::string("invalid JSON: ") + e.what();
-    return false;
+// Bytes of outside text inside a message: control characters and bytes
+// outside ASCII are shown as \xNN, so a message never carries raw binary
+// (or a terminal's escape sequence) from the document.
+std::string printable(std::string_view text) {
+  static const char* hex = "0123456789abcdef";
+  std::string out;
+  for (char ch : text) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c < 0x20 || c >= 0x7F) {
+      out += "\\x";
+      out += hex[c >> 4];
+      out += hex[c & 15];
+    } else {
+      out += ch;
+    }
   }
+  return out;
+}
 
-  bool tooDeep() const { return tooDeep_; }
-  const std::optional<std::string>& error() const { return error_; }
-
- private:
-  bool fits() {
-    if (open_ > maxDepth_) tooDeep_ = true;
-    return !tooDeep_;
+// The library's message as a sentence for the user: without its
+// "[json.exception.parse_error.101] parse error at line 1, column 5: syntax
+// error while parsing value - " frame, the position at the end.
+std::string describe(const Json::exception& e) {
+  std::string text = e.what();
+  if (text.rfind("[json.exception.", 0) == 0) {
+    if (auto close = text.find("] "); close != std::string::npos) text.erase(0, close + 2);
   }
+  std::string where;
+  if (text.rfind("parse error", 0) == 0) {
+    auto colon = text.find(": ");
+    if (colon != std::string::npos) {
+      std::string head = text.substr(0, colon);  // "parse error at line 1, column 5"
+      text.erase(0, colon + 2);
+      if (auto at = head.find(" at "); at != std::string::npos) where = head.substr(at);
+    }
+  }
+  if (text.rfind("syntax error while parsing ", 0) == 0) {
+    if (auto dash = text.find(" - "); dash != std::string::npos) text.erase(0, dash + 3);
+  }
+  return "not valid JSON: " + printable(text) + where;
+}
 
-  nlohmann::detail::json_sax_dom_parser<Json> dom_;
-  int maxDepth_;
-  int open_ = 0;
-  bool tooDeep_ = false;
-  std::optional<std::string> error_;
-};
+// The deepest nesting of a document, counted the way the bounded parse
+// promises: the outermost value is at level 0, and every value, member name
+// included, lies one level below the array or object that holds it. A
+// document nested past the bound is refused on this count alone, before a
+// single value is built. The scan is lexical; malformed text is the parser's
+// to refuse afterwards.
+bool nestedDeeperThan(std::string_view text, int maxDepth) {
+  int open = 0;
+  bool inString = false, escaped = false;
+  for (char c : text) {
+    if (inString) {
+      if (escaped)
+        escaped = false;
+      else if (c == '\\')
+        escaped = true;
+      else if (c == '"')
+        inString = false;
+      continue;
+    }
+    switch (c) {
+      case '[':
+      case '{':
+        if (open > maxDepth) return true;
+        ++open;
+        break;
+      case ']':
+      case '}':
+        if (open > 0) --open;
+        break;
+      case ' ':
+      case '\t':
+      case '\n':
+      case '\r':
+      case ',':
+      case ':':
+        break;
+      case '"':
+        inString = true;
+        [[fallthrough]];
+      default:
+        // The start (or, for numbers and literals, any character) of a value
+        // or name at the current level.
+        if (open > maxDepth) return true;
+        break;
+    }
+  }
+  return false;
+}
+
+// The library's parser keeps its own stack of open containers (it never
+// recurses), so the bound only has to come before the tree is built.
+Json parseUnbounded(std::string_view text) {
+  try {
+    return Json::parse(text.begin(), text.end());
+  } catch (const Json::exception& e) {
+    // Numbers out of range and the like surface as other library exceptions.
+    throw JsonError(describe(e));
+  }
+}
 
 }  // namespace
 
 Json parseJson(std::string_view text, int maxDepth) {
-  Json value;
-  BoundedDom sax(value, maxDepth);
-  bool ok = false;
-  try {
-    ok = Json::sax_parse(text.begin(), text.end(), &sax, Json::input_format_t::json, true);
-  } catch (const Json::exception& e) {
-    // Sizes and numbers the DOM cannot hold surface as other library errors.
-    throw JsonError(std::string("invalid JSON: ") + e.what());
-  }
-  if (sax.tooDeep()) throw JsonError("nested deeper than " + std::to_string(maxDepth) + " levels");
-  if (sax.error()) throw JsonError(*sax.error());
-  if (!ok) throw JsonError("invalid JSON");
-  return value;
+  // Not the library's parse callback: it searches the enclosing container
+  // for discarded values at the end of every object, which makes an array of
+  // n objects cost n * n.
+  if (nestedDeeperThan(text, maxDepth)) throw JsonError("nested deeper than " + std::to_string(maxDepth) + " levels");
+  return parseUnbounded(text);
 }
 
 bool tryParseJson(std::string_view text, Json& out, std::string* error, int maxDepth) {

@@ -23,11 +23,13 @@ class JsonError : public std::runtime_error {
 // value also fits the local store (see LocalStore::maxValueDepth).
 inline constexpr int kMaxJsonDepth = 500;
 
-// Throws JsonError("invalid JSON at byte N: ...") for malformed input and
-// JsonError("nested deeper than N levels") past maxDepth levels (the
-// outermost value is level 0). Invalid UTF-8 in strings is an error, as are
-// trailing characters after the value. The parse itself never recurses, so
-// any depth ends in a value or that error.
+// Throws JsonError for malformed input, with a sentence for the user:
+// "not valid JSON: unexpected end of input; expected string literal at
+// line 1, column 12", and JsonError("nested deeper than N levels") past
+// maxDepth levels. The outermost value is level 0; a value inside an array
+// or object at level N is at level N + 1. Invalid UTF-8 in strings is an
+// error, as are trailing characters after the value. Costs time linear in
+// the text, and any depth ends in a value or an error.
 Json parseJson(std::string_view text, int maxDepth = kMaxJsonDepth);
 
 // Returns false (and the error's text) instead of throwing.

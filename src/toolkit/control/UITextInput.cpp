@@ -39,6 +39,13 @@ bool UITextInput::draw() {
 
   fieldListeners_.listen(*field_, platform::FocusEvent::FOCUS_IN, [this](platform::Event&) {
     if (accepts(FOCUS_IN)) setState(std::string(FOCUS_IN));
+    // The placeholder leaves a focused field at once, not at the next frame
+    // with the rest of the look: what is typed before that frame would go
+    // after it, and a placeholder as long as maxChars would refuse it all.
+    if (text_.empty() && field_ && !field_->text().empty()) {
+      field_->setText("");
+      field_->setAlpha(1);
+    }
   });
   fieldListeners_.listen(*field_, platform::FocusEvent::FOCUS_OUT, [this](platform::Event&) {
     if (accepts(FOCUS_OUT)) setState(std::string(FOCUS_OUT));

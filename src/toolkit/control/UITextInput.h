@@ -5,9 +5,11 @@
 // "disabled", "focusOut" and "focusIn", and a skin can follow them.
 //
 // Focus moves the state at once; the field's look follows at the next frame
-// boundary, with the state step: the placeholder leaves the field at the
-// first frame after it gains focus and comes back at the first frame after
-// it loses it. text is only ever what the player typed or the code set,
+// boundary, with the state step. The placeholder is the exception on the way
+// in: it leaves the field the moment the field gains focus, so it never
+// takes room from what is typed (a placeholder as long as maxChars would
+// refuse every key of that frame). It comes back at the first frame after
+// the field loses focus. text is only ever what the player typed or the code set,
 // never the placeholder; "change" (not bubbling) reports edits by the
 // player only.
 //

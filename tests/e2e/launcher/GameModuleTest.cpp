@@ -86,7 +86,7 @@ class GameModuleRun : public ::testing::Test {
   }
   void pack(const std::string& assets, const std::string& content, const std::string& key = "") {
     std::vector<std::string> args = {"--assets", (dir / assets).string(), "--out", (dir / content).string(),
-                                     "--version", "e2e-1"};
+                                     "--label", "e2e-1"};
     if (!key.empty()) args.insert(args.end(), {"--sign-key", (dir / key).string()});
     auto r = tool("vornpack", args);
     ASSERT_EQ(r.status, 0) << r.out;

@@ -31,7 +31,7 @@ TEST(LauncherCli, BadArgumentsProfilesAndScriptsAreUsageErrors) {
     std::string message;
   };
   const std::vector<Case> cases = {
-      {{"--frobnicate"}, "unknown argument '--frobnicate'"},
+      {{"--frobnicate"}, "unknown option '--frobnicate'"},
       {{"--timeout", "soon"}, "--timeout needs a number of seconds"},
       {{"--profile", (dir / "bad-profile.json").string()},
        "bad-profile.json: screen.dpi: must be between 60 and 1000 dots per inch"},

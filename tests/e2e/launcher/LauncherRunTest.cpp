@@ -232,6 +232,36 @@ TEST_F(LauncherRun, TheTimeoutEndsTheRunWithStatus3) {
   EXPECT_NE(run.stderrText.find("timed out after 1500 ms"), std::string::npos) << run.stderrText;
 }
 
+TEST_F(LauncherRun, ScriptsOfAnyLengthRunAndTheTimeoutHoldsWhileTheyDo) {
+  e2e::AppDir layout;
+  layout.fontModule = false;  // the maintenance screen: nothing but the script ends the run
+  auto app = appDir(layout);
+  auto instant = [](std::size_t n, const std::string& last) {
+    std::string text = "[";
+    for (std::size_t i = 0; i < n; ++i) text += R"({"sleep": 0},)";
+    return text + last + "]";
+  };
+  // 40,000 steps: read and run in a few seconds (a read that took the square
+  // of the length would take minutes and be killed).
+  test::writeFile(dir / "long.json", instant(40000, R"({"exit": 7})"));
+  auto done = e2e::runLauncher(dir.path(), with(args(app), {"--script", (dir / "long.json").string()}), 40);
+  EXPECT_EQ(done.status, 7) << done.stderrText;
+  EXPECT_FALSE(done.killed);
+
+  // A time-out that falls while instant steps follow one another ends the
+  // run there, not once the script has run out.
+  test::writeFile(dir / "longer.json", instant(200000, R"({"waitFor": "never"})"));
+  auto cut = e2e::runLauncher(dir.path(), with(args(app), {"--script", (dir / "longer.json").string()}), 0.5);
+  EXPECT_EQ(cut.status, 3) << cut.stderrText;
+  EXPECT_FALSE(cut.killed);
+  const std::string marker = "the run ended at script step ";
+  const auto at = cut.stderrText.find(marker);
+  ASSERT_NE(at, std::string::npos) << cut.stderrText;
+  const long step = std::stol(cut.stderrText.substr(at + marker.size()));
+  EXPECT_LT(step, 200001) << cut.stderrText;
+  EXPECT_NE(cut.stderrText.find(" of 200001"), std::string::npos) << cut.stderrText;
+}
+
 TEST_F(LauncherRun, TheWindowOpensOnAnXServer) {
 #if defined(__SANITIZE_ADDRESS__)
   // SDL's X11 libraries keep allocations to the end of the process, which
@@ -265,6 +295,19 @@ TEST_F(LauncherRun, TheWindowOpensOnAnXServer) {
                                     {"SDL_VIDEODRIVER", std::nullopt}});
   EXPECT_EQ(headless.status, 0) << headless.stderrText;
   EXPECT_NE(headless.stderrText.find("no window (no display"), std::string::npos) << headless.stderrText;
+
+  // A DISPLAY that names no server is no display either: the launcher says
+  // so and runs headless instead of claiming a window.
+  const std::string nobody = test::unreachableDisplay();
+  auto unreachable = e2e::runLauncher(dir.path(), a, 30,
+                                      {{"DISPLAY", nobody}, {"WAYLAND_DISPLAY", std::nullopt},
+                                       {"SDL_VIDEODRIVER", std::nullopt}});
+  EXPECT_EQ(unreachable.status, 0) << unreachable.stderrText;
+  EXPECT_NE(unreachable.stderrText.find("no window (the display " + nobody + " cannot be reached"),
+            std::string::npos)
+      << unreachable.stderrText;
+  EXPECT_NE(unreachable.stderrText.find("running headless"), std::string::npos);
+  EXPECT_TRUE(fs::exists(dir / "shots" / "window.png"));
 }
 
 TEST_F(LauncherRun, ALevelListNestedAnyDepthEndsTheUpdateAndTheStartGoesOn) {

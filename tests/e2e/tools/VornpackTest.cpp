@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <algorithm>
 #include <map>
 #include <string>
 
@@ -59,7 +60,7 @@ class VornpackTest : public ::testing::Test {
 }  // namespace
 
 TEST_F(VornpackTest, WritesTheContentFolderTheServerServes) {
-  const Outcome r = vornpack({"--assets", assets(), "--out", (dir / "out").string(), "--version", "7.0-rc_1"});
+  const Outcome r = vornpack({"--assets", assets(), "--out", (dir / "out").string(), "--label", "7.0-rc_1"});
   ASSERT_EQ(r.status, 0) << r.out;
   const fs::path vorn = dir / "out/vorn";
   EXPECT_EQ(readFile(vorn / "version.xml"), "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<version>7.0-rc_1</version>\n");
@@ -148,9 +149,9 @@ TEST_F(VornpackTest, RefusesWhatWouldGoWrongAndLeavesTheOutputAsItWas) {
       {R"({"4": "lib"})", {"--clean"}, "must be an array"},
       {R"({"4": [""]})", {"--clean"}, "empty text"},
       {R"([1])", {"--clean"}, "one JSON object"},
-      {R"({"4": [)", {"--clean"}, "not JSON"},
+      {R"({"4": [)", {"--clean"}, "the levels file is not valid JSON: unexpected end of input"},
       {R"({})", {}, "is not empty; --clean replaces it"},
-      {R"({})", {"--version", "v1?x=1"}, "--version may hold only"},
+      {R"({})", {"--label", "v1?x=1"}, "--label may hold only"},
       {R"({})", {"--server-path", "../up"}, "--server-path must be"},
   };
   for (const auto& c : cases) {
@@ -170,6 +171,61 @@ TEST_F(VornpackTest, RefusesWhatWouldGoWrongAndLeavesTheOutputAsItWas) {
   const Outcome help = vornpack({"--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_NE(help.out.find("usage: vornpack"), std::string::npos);
+}
+
+TEST_F(VornpackTest, WarnsOfEachAssetNoDeviceWouldGet) {
+  writeFile(dir / "assets/with space/x", "x");
+  writeFile(dir / "assets/lib/\xd0\xb3\xd1\x80\xd0\xb0\xd1\x84\xd0\xb8\xd0\xba\xd0\xb0.png", "png");
+  writeFile(dir / "assets/opensans.swf", "font");
+  writeFile(dir / "assets/lib/graphics/gfx/low/world/tree.arp", "tree");
+  writeFile(dir / "assets/lib/graphics/gui/preloaders_zone.swf", "bundle");
+  writeFile(dir / "assets/lib/graphics/icons/clan_icons/c1.png", "icon");  // always from the server
+  // A tar header names an entry in 100 bytes: one more and no bundle carries it.
+  const std::string longest = "lib/sounds/" + std::string(85, 'y') + ".mp3";
+  const std::string tooLong = "lib/sounds/" + std::string(86, 'x') + ".mp3";
+  ASSERT_EQ(longest.size(), 100u);
+  writeFile(dir / "assets" / longest, "sound");
+  writeFile(dir / "assets" / tooLong, "sound");
+  const auto warnings = [](const std::string& out) {
+    std::vector<std::string> found;
+    for (std::size_t at = 0; (at = out.find("vornpack: warning: ", at)) != std::string::npos; ++at)
+      found.push_back(out.substr(at + 19, out.find('\n', at) - at - 19));
+    return found;
+  };
+  const std::string unlisted = " is never delivered: no resource list of the launcher names it, so no update downloads it";
+  const std::string unwanted =
+      " is never delivered: it is kept on the device, but no download set, preload list or level list names it, so no "
+      "update downloads it";
+
+  // Every level list names every asset: what no list places stays out.
+  const Outcome all = vornpack({"--assets", assets(), "--out", (dir / "all").string()});
+  ASSERT_EQ(all.status, 0) << all.out;
+  EXPECT_EQ(warnings(all.out),
+            (std::vector<std::string>{
+                "README" + unlisted,
+                tooLong + " is never delivered: its logical name is longer than the 100 bytes a bundle's tar entry can "
+                          "name, so no update downloads it",
+                "lib/\xd0\xb3\xd1\x80\xd0\xb0\xd1\x84\xd0\xb8\xd0\xba\xd0\xb0.png" + unlisted,
+                "opensans.swf is never delivered: the launcher takes it from its application package, never from the server",
+                "with space/x" + unlisted,
+                "5 of 13 assets never reach a device",
+            }));
+  // The level lists name the low-quality art as the launcher looks it up.
+  const json list = json::parse(readFile(dir / "all/vorn/rewriterMobile_4.js"));
+  EXPECT_TRUE(list.contains("lib/graphics/gfx/world/tree.arp")) << list.dump();
+  EXPECT_FALSE(list.contains("lib/graphics/gfx/low/world/tree.arp"));
+
+  // Level lists that leave out storage files nothing else wants.
+  writeFile(dir / "levels.json", R"({"4": ["lib/sounds"], "19": ["lib/graphics/gfx/world/tree.arp"]})");
+  const Outcome some = vornpack({"--assets", assets(), "--out", (dir / "some").string(), "--levels",
+                                 (dir / "levels.json").string()});
+  ASSERT_EQ(some.status, 0) << some.out;
+  const auto w = warnings(some.out);
+  EXPECT_NE(std::find(w.begin(), w.end(), "lib/graphics/gui/preloaders_zone.swf" + unwanted), w.end()) << some.out;
+  EXPECT_EQ(std::find(w.begin(), w.end(), "lib/graphics/gfx/low/world/tree.arp" + unwanted), w.end())
+      << "named by its normal-quality path: " << some.out;
+  EXPECT_EQ(w.back(), "6 of 13 assets never reach a device") << some.out;
+  EXPECT_EQ(json::parse(readFile(dir / "some/vorn/rewriterMobile_19.js")), json::parse(R"({"lib/graphics/gfx/world/tree.arp": 1})"));
 }
 
 TEST_F(VornpackTest, SymbolicLinksAreLeftOut) {

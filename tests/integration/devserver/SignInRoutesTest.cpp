@@ -21,7 +21,7 @@ namespace {
 
 const char* kAccounts = R"({"tokens": {
   "tok-new":  {"auser": "u100", "asess": "s-100", "shard": "w2"},
-  "tok-old":  {"created": true, "auser": "u200", "asess": "s-200", "shard": "w3", "level": 7},
+  "tok-old":  {"created": true, "auser": "u200", "asess": "s-200", "shard": "w3", "level": 7, "uid": "p-200"},
   "tok-a":    {"auser": "ua", "asess": "sa"},
   "tok-b":    {"auser": "ub", "asess": "sb"},
   "tok-c":    {"auser": "uc", "asess": "sc"},
@@ -83,6 +83,8 @@ TEST_F(SignInRoutes, SignInAnswersTheAccountsOfTheFileAndRefusesOtherTokens) {
   EXPECT_EQ(old.body["created"], true);
   EXPECT_EQ(old.body["shard"], "w3");
   EXPECT_EQ(old.body["level"], 7);
+  // The public player id the game may show; an account without one gets none.
+  EXPECT_EQ(old.body["uid"], "p-200");
 
   for (const char* token : {"tok-unknown", "TOK-NEW", ""}) {
     auto a = signIn(token);
@@ -185,6 +187,8 @@ TEST_F(SignInRoutes, TheRequestLogMasksCredentials) {
   for (const char* secret : {"tok-old", "u100", "s-100"}) EXPECT_EQ(log.find(secret), std::string::npos) << secret;
   auto requests = server->requests();
   EXPECT_EQ(requests[0]["form"]["data"][0], "***");
+  // The host a request was sent to, so a test sees which shard it went to.
+  EXPECT_EQ("http://" + requests[0]["host"].get<std::string>(), server->origin());
   EXPECT_EQ(requests[1]["form"]["nick"][0], "Masked");
 }
 
@@ -196,7 +200,7 @@ TEST(SignInRoutesStart, ABadAccountsFileStopsTheServer) {
     std::string says;
   };
   std::vector<Case> cases = {
-      {"{", "invalid JSON"},
+      {"{", "not valid JSON"},
       {R"({"accounts": {}})", "no \"tokens\""},
       {R"({"tokens": {"t": {"asess": "s"}}})", "no \"auser\""},
       {R"({"tokens": {"t": {"auser": "u", "asess": "s", "level": "7"}}})", "\"level\""},

@@ -88,7 +88,7 @@ class StageBDevServerTest : public ::testing::Test {
   void pack(const std::string& version) {
     std::string out;
     ASSERT_EQ(vorn::test::runVornpack({"--assets", (dir.path() / "assets").string(), "--out", content().string(),
-                                       "--version", version, "--levels", (dir.path() / "levels.json").string(),
+                                       "--label", version, "--levels", (dir.path() / "levels.json").string(),
                                        "--clean"},
                                       &out),
               0)
@@ -327,11 +327,17 @@ void checkCorpus(const std::function<std::pair<std::string, Lines>(const CorpusD
       EXPECT_EQ(sent, accepted);
     } else {
       EXPECT_EQ(outcome.rfind("fail: ", 0), 0u) << outcome;
-      if (rejectedHasMessage) EXPECT_GT(outcome.size(), 6u);
+      if (rejectedHasMessage) {
+        EXPECT_GT(outcome.size(), 6u);
+      }
       EXPECT_EQ(sent, rejected);
     }
-    if (doc.kind == 'n') EXPECT_FALSE(completed);
-    if (doc.kind == 'y') EXPECT_EQ(completed, doc.isObject());
+    if (doc.kind == 'n') {
+      EXPECT_FALSE(completed);
+    }
+    if (doc.kind == 'y') {
+      EXPECT_EQ(completed, doc.isObject());
+    }
   }
 }
 
@@ -388,7 +394,9 @@ TEST_F(StageBDevServerTest, EveryJsonTestSuiteDocumentAsTheStringFile) {
         vorn::locale::Locale::resetForTesting();
         stats.clear();
         const std::string outcome = run({LoadAndParseLocaleCommand::create(c)});
-        if (outcome != "complete") EXPECT_EQ(vorn::locale::Locale::getString("nick_ok"), builtIn);
+        if (outcome != "complete") {
+          EXPECT_EQ(vorn::locale::Locale::getString("nick_ok"), builtIn);
+        }
         return std::make_pair(outcome, stats);
       },
       {"localeDownloaded", "localeLoaded"}, {"localeDownloaded", "localeParseError"}, true);

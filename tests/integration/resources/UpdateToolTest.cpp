@@ -277,4 +277,84 @@ TEST_F(UpdateToolTest, KilledAtRandomInstantsItNeverRecordsAWrongFileAndAsksOnly
   EXPECT_EQ(checkRecorded(), wanted());
 }
 
+TEST_F(UpdateToolTest, AFailureToReachTheServerNamesItsReason) {
+  makeContent({"--files", "5", "--min", "1K", "--max", "2K"});
+  startServer();
+  const std::string origin = server->origin();
+  server.reset();  // nothing listens there any more
+  std::string err;
+  EXPECT_EQ(runTool({"update", "--config", (work / "mobile-config.xml").string(), "--storage", storage().string()},
+                    work.path(), &err),
+            1);
+  EXPECT_EQ(err, "vornzone-tool update: rewriterMobile.js not loaded from server: couldn't connect to " +
+                     origin.substr(std::string("http://").size()) + "\n");
+}
+
+TEST_F(UpdateToolTest, CountsTheMapsNamesNoListAsksFor) {
+  vorn::test::writeFile(work / "assets/lib/README", "readme");
+  vorn::test::writeFile(work / "assets/with space/x", "x");
+  vorn::test::writeFile(work / "assets/lib/\xd0\xb3\xd1\x80\xd0\xb0\xd1\x84\xd0\xb8\xd0\xba\xd0\xb0.png", "png");
+  vorn::test::writeFile(work / "assets/lib/sounds/guisfx.swf", "sfx");
+  // Named by the level lists (by its normal-quality path): downloaded at level 0.
+  vorn::test::writeFile(work / "assets/lib/graphics/gfx/low/world/tree.arp", "tree");
+  ASSERT_EQ(waitFor(spawn({bin("vornpack"), "--assets", (work / "assets").string(), "--out", content().string()},
+                          work / "pack.out", work / "pack.err")),
+            0);
+  startServer();
+  std::string err;
+  ASSERT_EQ(runTool({"update", "--config", (work / "mobile-config.xml").string(), "--storage", storage().string(),
+                     "--level", "0"},
+                    work.path(), &err),
+            0)
+      << err;
+  EXPECT_NE(err.find("update: 3 of the map's 5 names are in no resource list of the launcher"), std::string::npos)
+      << err;
+  const json recorded = registry();
+  EXPECT_TRUE(recorded.contains("lib/graphics/gfx/low/world/tree.arp")) << recorded.dump();
+  EXPECT_TRUE(recorded.contains("lib/sounds/guisfx.swf"));
+  EXPECT_EQ(recorded.size(), 2u) << recorded.dump();
+}
+
+// A storage root that cannot be written: the reason reaches the terminal and
+// the status is 1. Read-only and full storage are tmpfs mounts of a user
+// namespace of the test's own.
+TEST_F(UpdateToolTest, AStorageRootThatCannotBeWrittenSaysWhyAndFails) {
+  makeContent({"--files", "40", "--min", "20K", "--max", "40K"});
+  startServer();
+  vorn::test::writeFile(work / "a-file", "not a folder");
+  std::string err;
+  EXPECT_EQ(runTool({"update", "--config", (work / "mobile-config.xml").string(), "--storage",
+                     (work / "a-file/storage").string()},
+                    work.path(), &err),
+            1);
+  EXPECT_NE(err.find("cannot write to the storage root " + (work / "a-file/storage").string() + ": Not a directory"),
+            std::string::npos)
+      << err;
+
+  if (waitFor(spawn({"/usr/bin/unshare", "-rm", "true"}, work / "ns.out", work / "ns.err")) != 0)
+    GTEST_SKIP() << "no user namespaces here: " << vorn::test::readFile(work / "ns.err");
+  struct Case {
+    std::string mount;    // tmpfs options
+    std::string message;  // in the tool's last line
+  };
+  const Case cases[] = {
+      {"ro", "cannot write to the storage root " + storage().string() + ": Read-only file system"},
+      // Room for the probe and a few files, not for 40 of 20 to 40 kB.
+      {"size=256k", "files could not be written to the storage root: "},
+      {"size=256k", "No space left on device"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mount);
+    fs::remove_all(storage());
+    fs::create_directories(storage());
+    std::vector<std::string> a = {"/usr/bin/unshare", "-rm", "sh", "-c",
+                                  "mount -t tmpfs -o " + c.mount + " none \"$0\" && exec \"$@\"", storage().string(),
+                                  bin("vornzone-tool"), "update", "--config", (work / "mobile-config.xml").string(),
+                                  "--storage", storage().string(), "--level", "7"};
+    EXPECT_EQ(waitFor(spawn(a, work / "tool.out", work / "tool.err")), 1);
+    err = vorn::test::readFile(work / "tool.err");
+    EXPECT_NE(err.find(c.message), std::string::npos) << err;
+  }
+}
+
 }  // namespace

@@ -96,6 +96,7 @@ class HelperWebView : public ::testing::Test {
   void startServer(std::vector<std::string> extra = {}) {
     vorn::test::writeFile(work / "accounts.json", kAccounts);
     extra.insert(extra.begin(), {"--accounts", (work / "accounts.json").string()});
+    std::filesystem::create_directories(work / "content");  // the server refuses a missing one
     server = std::make_unique<BundleDevServer>(work.str() + "/content", std::vector<std::string>{}, work.str(), extra);
   }
 
@@ -252,7 +253,9 @@ TEST_F(HelperWebView, PagesReachNothingButTheLoopback) {
     }
     return j.has("complete " + page);
   })) << j.text();
-  if (listening) EXPECT_EQ(request.rfind("GET http://203.0.113.7/phone-home.png", 0), 0u) << request;
+  if (listening) {
+    EXPECT_EQ(request.rfind("GET http://203.0.113.7/phone-home.png", 0), 0u) << request;
+  }
   close(proxy);
 }
 
@@ -338,15 +341,22 @@ TEST_F(HelperWebView, AHelperThatDiesIsReported) {
 }
 
 // Windowed: the helper's window sits over the launcher's at the viewport.
-TEST(DesktopRuntimeWebView, TheViewSitsOverTheLaunchersWindowAtTheViewport) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "SDL's X11 libraries keep allocations that LeakSanitizer reports";
-#endif
-  std::string xvfb = vorn::test::findXvfb();
-  if (xvfb.empty() || access(helperPath().c_str(), X_OK) != 0 || access("/usr/bin/xwininfo", X_OK) != 0)
-    GTEST_SKIP() << "no Xvfb, xwininfo or vornzone-webview";
+// The web view over the launcher's window: where xwininfo finds the two on
+// a private X server of the given screen, for a device of w x h pixels.
+struct Placed {
+  int launcherX = -1, launcherY = -1;
+  int x = -1, y = -1, width = -1, height = -1;
+  bool viewable = false;
+  std::string info;
+};
+
+Placed placeViewOverWindow(const std::string& screen, int w, int h, Rectangle viewPort) {
+  Placed p;
   vorn::test::PrivateXvfb x;
-  ASSERT_TRUE(x.start(xvfb));
+  if (!x.start(vorn::test::findXvfb(), screen)) {
+    ADD_FAILURE() << "Xvfb did not start";
+    return p;
+  }
   const char* old = std::getenv("DISPLAY");
   std::string saved = old ? old : "";
   setenv("DISPLAY", x.display().c_str(), 1);
@@ -355,6 +365,7 @@ TEST(DesktopRuntimeWebView, TheViewSitsOverTheLaunchersWindowAtTheViewport) {
 
   TempDir dir;
   vorn::test::writeFile(dir / "accounts.json", kAccounts);
+  std::filesystem::create_directories(dir / "content");
   BundleDevServer server((dir / "content").string(), {}, dir.str(), {"--accounts", (dir / "accounts.json").string()});
   std::string geometry, launcher;
   {
@@ -365,33 +376,33 @@ TEST(DesktopRuntimeWebView, TheViewSitsOverTheLaunchersWindowAtTheViewport) {
     o.handleSignals = false;
     o.webViewHelper = helperPath();
     desktop::DeviceProfile profile;
-    profile.screenWidth = 640;
-    profile.screenHeight = 480;
+    profile.screenWidth = w;
+    profile.screenHeight = h;
     o.profile = profile;
     desktop::DesktopRuntime runtime(o);
-    ASSERT_TRUE(runtime.windowed());
+    EXPECT_TRUE(runtime.windowed());
     auto view = WebView::create();
     view->setStage(runtime.stage().get());
-    view->setViewPort({100, 50, 400, 300});
+    view->setViewPort(viewPort);
     view->addEventListener(Event::COMPLETE, [&](Event&) { runtime.finish(0); });
     view->loadURL(server.origin() + "/mobile/index.html");
     runtime.setTimeout(20000);
-    ASSERT_EQ(runtime.run(), 0) << runtime.finishReason();
-    auto r = vorn::test::runShell("xwininfo -display " + x.display() + " -name 'VornZone web view'");
-    geometry = r.out;
+    EXPECT_EQ(runtime.run(), 0) << runtime.finishReason();
+    geometry = vorn::test::runShell("xwininfo -display " + x.display() + " -name 'VornZone web view'").out;
     launcher = vorn::test::runShell("xwininfo -display " + x.display() + " -name VornZone").out;
   }
   auto field = [](const std::string& info, const std::string& name) {
     auto at = info.find(name);
     return at == std::string::npos ? -1 : std::atoi(info.c_str() + at + name.size());
   };
-  int lx = field(launcher, "Absolute upper-left X:"), ly = field(launcher, "Absolute upper-left Y:");
-  ASSERT_GE(lx, 0) << launcher;
-  EXPECT_EQ(field(geometry, "Absolute upper-left X:"), lx + 100) << geometry << launcher;
-  EXPECT_EQ(field(geometry, "Absolute upper-left Y:"), ly + 50) << geometry << launcher;
-  EXPECT_EQ(field(geometry, "Width:"), 400) << geometry;
-  EXPECT_EQ(field(geometry, "Height:"), 300) << geometry;
-  EXPECT_NE(geometry.find("IsViewable"), std::string::npos) << geometry;
+  p.launcherX = field(launcher, "Absolute upper-left X:");
+  p.launcherY = field(launcher, "Absolute upper-left Y:");
+  p.x = field(geometry, "Absolute upper-left X:");
+  p.y = field(geometry, "Absolute upper-left Y:");
+  p.width = field(geometry, "Width:");
+  p.height = field(geometry, "Height:");
+  p.viewable = geometry.find("IsViewable") != std::string::npos;
+  p.info = geometry + launcher;
 
   DebugConsole::setStderrEnabled(true);
   unsetenv("SDL_VIDEODRIVER");
@@ -399,6 +410,38 @@ TEST(DesktopRuntimeWebView, TheViewSitsOverTheLaunchersWindowAtTheViewport) {
     setenv("DISPLAY", saved.c_str(), 1);
   else
     unsetenv("DISPLAY");
+  return p;
+}
+
+TEST(DesktopRuntimeWebView, TheViewSitsOverTheLaunchersWindowAtTheViewport) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "SDL's X11 libraries keep allocations that LeakSanitizer reports";
+#endif
+  if (vorn::test::findXvfb().empty() || access(helperPath().c_str(), X_OK) != 0 ||
+      access("/usr/bin/xwininfo", X_OK) != 0)
+    GTEST_SKIP() << "no Xvfb, xwininfo or vornzone-webview";
+  struct Case {
+    const char* what;
+    std::string screen;
+    int width, height;
+    Rectangle viewPort;
+    int x, y, w, h;  // expected, in window pixels from the window's corner
+  };
+  const Case cases[] = {
+      {"a device that fits the screen", "1280x800x24", 640, 480, {100, 50, 400, 300}, 100, 50, 400, 300},
+      // Shown at 95 % of 600 / 1200: every stage pixel is 0.475 window pixels.
+      {"a device twice the screen", "800x600x24", 1600, 1200, {200, 100, 800, 600}, 95, 48, 380, 285},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Placed p = placeViewOverWindow(c.screen, c.width, c.height, c.viewPort);
+    ASSERT_GE(p.launcherX, 0) << p.info;
+    EXPECT_EQ(p.x, p.launcherX + c.x) << p.info;
+    EXPECT_EQ(p.y, p.launcherY + c.y) << p.info;
+    EXPECT_EQ(p.width, c.w) << p.info;
+    EXPECT_EQ(p.height, c.h) << p.info;
+    EXPECT_TRUE(p.viewable) << p.info;
+  }
 }
 
 // Device keys pressed while the page has the keyboard come back to the

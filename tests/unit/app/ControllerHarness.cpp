@@ -132,7 +132,8 @@ bool ControllerHarness::mainContainerHolds(const std::type_info& type) const {
 std::shared_ptr<platform::LocalStore> ControllerHarness::store() const { return platform::LocalStore::open("vornzone"); }
 
 std::shared_ptr<core::IAuthView> TestController::createAuthView() {
-  if (!h_.settings.authViewAvailable) return VornMobileAppAndroid::createAuthView();
+  // The base controller's own: a build without any sign-in view.
+  if (!h_.settings.authViewAvailable) return VornMobileApp::createAuthView();
   auto view = std::make_shared<FakeAuthView>();
   _mainContainer->addChild(view);
   h_.authViews.push_back(view);

@@ -117,7 +117,7 @@ TEST_F(ORVServiceTest, EveryStatusCodeReachesOnlyItsOwnSignal) {
   loop.drain();
   EXPECT_TRUE(seen.empty());
   ASSERT_EQ(uncaught.size(), 1u);
-  EXPECT_NE(uncaught[0].find("invalid JSON"), std::string::npos) << uncaught[0];
+  EXPECT_NE(uncaught[0].find("not valid JSON"), std::string::npos) << uncaught[0];
 }
 
 TEST_F(ORVServiceTest, TheApplicationsLifeCycleIsForwarded) {

@@ -181,6 +181,16 @@ TEST_F(ScriptRunnerTest, TypingWithoutAFocusedFieldEndsTheRunWithStatus1) {
   EXPECT_EQ(reason, "script step 1 (type \"x\"): no input text field has the focus");
 }
 
+TEST_F(ScriptRunnerTest, AFailedStepShowsTheStartOfALongText) {
+  // 100,000 bytes of text, the cut falling inside a two-byte character.
+  const std::string text = std::string(39, 'a') + "\xc3\xa9" + std::string(99959, 'b');
+  start(R"([{"type": ")" + text + R"("}])");
+  loop.advance(0);
+  ASSERT_TRUE(ended);
+  EXPECT_EQ(reason, "script step 1 (type \"" + std::string(39, 'a') +
+                        "\"... (100000 bytes)): no input text field has the focus");
+}
+
 TEST_F(ScriptRunnerTest, DeviceStepsReachTheApplicationObject) {
   auto& app = platform::Application::instance();
   std::vector<std::string> seen;

@@ -57,7 +57,7 @@ TEST(Script, RefusesBadScriptsNamingTheStep) {
     const char* message;
   };
   const Case cases[] = {
-      {"", "s.json: invalid JSON at byte"},
+      {"", "s.json: not valid JSON: unexpected end of input"},
       {R"({"sleep": 1})", "s.json: a script is a JSON array of steps"},
       {R"([{"sleep": 1}, 3])", "s.json: step 2: must be an object"},
       {R"([{}])", "s.json: step 1: no step in the object"},

@@ -74,9 +74,9 @@ TEST(DeviceProfile, BadInputNamesTheFileAndTheField) {
   };
   std::string deep(200, '[');
   const Case cases[] = {
-      {"{\"screen\": ", "p.json: invalid JSON at byte"},
+      {"{\"screen\": ", "p.json: not valid JSON: unexpected end of input; expected '[', '{', or a literal at line 1, column 12"},
       {"[1]", "p.json: must be an object"},
-      {R"({"screen": {"dpi": 1e400}})", "p.json: invalid JSON: "},
+      {R"({"screen": {"dpi": 1e400}})", "p.json: not valid JSON: number overflow parsing '1e400'"},
       {R"({"screen": []})", "p.json: screen: must be an object"},
       {R"({"screen": {"width": -5}})", "p.json: screen.width: must be between 1 and 8192"},
       {R"({"screen": {"width": 8193}})", "p.json: screen.width: must be between 1 and 8192"},

@@ -31,13 +31,26 @@ TEST(NumberFormat, MatchesTheRuntimeNumberText) {
 
 TEST(Json, ParsesAndRejectsWithClearErrors) {
   EXPECT_EQ(parseJson(R"({"a":[1,2]})")["a"][1], 2);
-  for (const char* bad : {"", "{", "[1,]", "{\"a\":1} x", "\"\xff\"", "[1e400]"}) {
+  // Sentences for the user, with the position where there is one; never the
+  // library's "[json.exception.parse_error.101]" frame, never raw bytes.
+  const std::pair<const char*, const char*> cases[] = {
+      {"", "not valid JSON: unexpected end of input; expected '[', '{', or a literal at line 1, column 1"},
+      {"{\n  \"a\": 1,\n", "not valid JSON: unexpected end of input; expected string literal at line 3, column 1"},
+      {"[1,]", "not valid JSON: unexpected ']'; expected '[', '{', or a literal at line 1, column 4"},
+      {"{\"a\":1} x", "not valid JSON: "},
+      {"\"\xff\x1b[2J\"", "not valid JSON: invalid string: ill-formed UTF-8 byte; last read: '\"\\xff' at line 1, column 2"},
+      {"[1e400]", "not valid JSON: number overflow parsing '1e400'"},
+  };
+  for (const auto& [bad, message] : cases) {
     SCOPED_TRACE(bad);
     try {
       parseJson(bad);
       ADD_FAILURE() << "accepted";
     } catch (const JsonError& e) {
-      EXPECT_EQ(std::string(e.what()).rfind("invalid JSON", 0), 0u);
+      const std::string what = e.what();
+      EXPECT_EQ(what.rfind(message, 0), 0u) << what;
+      EXPECT_EQ(what.find("json.exception"), std::string::npos) << what;
+      for (unsigned char c : what) EXPECT_TRUE(c >= 0x20 && c < 0x7F) << what;
     }
   }
   Json out;
@@ -59,6 +72,16 @@ TEST(Json, BoundedNestingRefusesDeeperDocuments) {
   }
   EXPECT_EQ(parseJson(deep.substr(1, 130), 64).size(), 1u);
   EXPECT_THROW(parseJson("[1,", 64), JsonError);
+  // A value and a member name count one level below their container.
+  EXPECT_THROW(parseJson("[[1]]", 1), JsonError);
+  EXPECT_EQ(parseJson("[[]]", 1).size(), 1u);
+  EXPECT_THROW(parseJson(R"({"a": {}})", 0), JsonError);
+  // Brackets inside strings, escaped quotes included, are text.
+  EXPECT_EQ(parseJson(R"(["[[[[{{{{", "\"[[[[", {"k]]]": "}}}"}])", 2).size(), 3u);
+  // A long flat array is one level, whatever its length.
+  std::string flat = "[";
+  for (int i = 0; i < 40000; ++i) flat += i ? ",{\"sleep\":0}" : "{\"sleep\":0}";
+  EXPECT_EQ(parseJson(flat + "]", 2).size(), 40000u);
 }
 
 TEST(Json, OutsideTextIsBoundedByDefaultAtAnyDepth) {

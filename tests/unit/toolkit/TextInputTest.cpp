@@ -120,7 +120,7 @@ TEST_F(TextInputTest, ANewSizeRedrawsWithAFreshField) {
   EXPECT_EQ(input->field()->boxWidth(), 346);
 }
 
-TEST_F(TextInputTest, PlaceholderLeavesAtTheFrameAfterFocus) {
+TEST_F(TextInputTest, PlaceholderLeavesTheFieldWithTheFocus) {
   auto input = shown();
   auto field = input->field();
   EXPECT_EQ(input->state(), "focusOut");
@@ -132,7 +132,10 @@ TEST_F(TextInputTest, PlaceholderLeavesAtTheFrameAfterFocus) {
   tapField();
   EXPECT_EQ(stage->focus(), field.get());
   EXPECT_EQ(input->state(), "focusIn");
-  EXPECT_EQ(field->text(), "Callsign");  // until the frame boundary
+  // The placeholder goes with the tap; the box brightens at the frame.
+  EXPECT_EQ(field->text(), "");
+  EXPECT_EQ(field->alpha(), 1);
+  EXPECT_FALSE(brightened(*input));
   loop.stepFrame();
   EXPECT_EQ(field->text(), "");
   EXPECT_EQ(field->alpha(), 1);
@@ -164,6 +167,39 @@ TEST_F(TextInputTest, PlaceholderLeavesAtTheFrameAfterFocus) {
   EXPECT_EQ(field->text(), "Callsign");
   EXPECT_EQ(field->alpha(), 0.5);
   EXPECT_EQ(input->text(), "");
+}
+
+// A placeholder as long as the limit (the nickname's "Ваш позывной" is 12
+// characters, maxChars 12) once filled the field until the frame after the
+// tap, so a fast player's first keys were refused, or landed after it.
+TEST_F(TextInputTest, KeysInTheFrameOfTheFocusingTapAreTakenWhateverThePlaceholder) {
+  struct Case {
+    const char* placeholder;
+    const char* typed;
+    const char* taken;
+  };
+  for (Case c : {Case{"Ваш позывной", "Vrn", "Vrn"}, Case{"Nick", "Vrn", "Vrn"},
+                 Case{"Ваш позывной", "abcdefghijklmn", "abcdefghijkl"}}) {
+    SCOPED_TRACE(c.placeholder);
+    auto input = shown(c.placeholder);
+    ASSERT_EQ(input->field()->text(), c.placeholder);
+    tapField();
+    type(c.typed);  // no frame in between
+    EXPECT_EQ(input->text(), c.taken);
+    EXPECT_EQ(input->field()->text(), c.taken);
+    loop.stepFrame();
+    EXPECT_EQ(input->field()->text(), c.taken);
+    EXPECT_EQ(input->field()->alpha(), 1);
+    // Focus given from code clears it the same way.
+    input->setText("");
+    tapOutside();
+    loop.stepFrame();
+    ASSERT_EQ(input->field()->text(), c.placeholder);
+    stage->setFocus(input->field().get());
+    type("Zz");
+    EXPECT_EQ(input->text(), "Zz");
+    stage->removeChild(input);
+  }
 }
 
 TEST_F(TextInputTest, TextFromCodeShowsAtOnceWithoutChange) {

@@ -333,7 +333,9 @@ TEST_F(UIControlInteractableTest, LongPressAtFiveHundredMilliseconds) {
     stage->pointerUp(60, 60);
     loop.advance(1000);
     EXPECT_EQ(int(heard.size()), c.expected);
-    if (c.expected) EXPECT_TRUE(bubbled);
+    if (c.expected) {
+      EXPECT_TRUE(bubbled);
+    }
     stage->removeChild(p);
   }
 }

@@ -54,6 +54,7 @@ Accounts Accounts::parse(const std::string& text) {
     a.shard = field("shard", false);
     a.login = field("login", false);
     a.password = field("password", false);
+    a.uid = field("uid", false);
     if (a.login.empty() != a.password.empty()) throw bad("\"login\" and \"password\" go together");
     if (entry.contains("created")) {
       if (!entry["created"].is_boolean()) throw bad("\"created\" is not true or false");

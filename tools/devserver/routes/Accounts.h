@@ -2,11 +2,12 @@
 // The accounts the sign-in routes know, from the --accounts file:
 //   {"tokens": {"<token>": {"created": false, "auser": "...", "asess": "...",
 //                           "shard": "w2", "level": 0,
-//                           "login": "...", "password": "..."}}}
+//                           "login": "...", "password": "...", "uid": "..."}}}
 // A token signs its account in through /fcgi/google_jwt_auth.php; login and
 // password (both, or neither) sign it in on the web sign-in page. auser and
 // asess are required; created (false), shard ("") and level (0) have
-// defaults.
+// defaults. uid is the player's public id, passed to the game in the sign-in
+// answer and the web result (the game shows and reports it, never auser).
 
 #include <cstdint>
 #include <map>
@@ -24,6 +25,7 @@ struct Account {
   std::int64_t level = 0;
   std::string login;
   std::string password;
+  std::string uid;
 };
 
 class Accounts {

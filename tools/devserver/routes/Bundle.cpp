@@ -203,53 +203,58 @@ std::vector<BundleArchive::Entry> chooseEntries(ResourceMapIndex& index, const F
   return entries;
 }
 
-RouteRegistrar reg({"bundle", 10, [](httplib::Server& server, const DevServerConfig& cfg) {
-                      BundleFaults faults;
-                      try {
-                        faults = BundleFaults::parse(cfg.faults);
-                      } catch (const std::invalid_argument& e) {
-                        std::fprintf(stderr, "vornzone-devserver: %s\n", e.what());
-                        std::exit(64);
-                      }
-                      if (!cfg.faults.empty()) logLine("bundle faults: " + faults.describe());
-                      auto index = std::make_shared<ResourceMapIndex>(cfg.contentDir);
-                      server.Post("/bundle", [faults, index](const httplib::Request& req, httplib::Response& res,
-                                                             const httplib::ContentReader& reader) {
-                        bool tooLarge = false;
-                        FormFields fields = readFormBody(req, reader, &tooLarge);
-                        if (tooLarge) {
-                          res.status = 413;
-                          res.set_content("bundle request too large\n", "text/plain");
-                          return;
-                        }
-                        if (faults.delayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(faults.delayMs));
-                        if (faults.status) {
-                          res.status = faults.status;
-                          res.set_content("fault: status " + std::to_string(faults.status) + "\n", "text/plain");
-                          return;
-                        }
-                        auto s = std::make_shared<Sending>();
-                        s->faults = faults;
-                        s->req.remote_addr = req.remote_addr;
-                        s->req.remote_port = req.remote_port;
-                        s->req.local_port = req.local_port;
-                        s->buffer.resize(128 * 1024);
-                        if (faults.garbage)
-                          s->body = std::make_unique<GarbageBody>();
-                        else
-                          s->body = std::make_unique<BundleArchive>(chooseEntries(*index, fields), logLine);
-                        auto provider = [s](std::size_t, httplib::DataSink& sink) { return s->provide(sink); };
-                        // A cut ends the body by closing the connection, which
-                        // only a body without length or chunking may do.
-                        if (faults.end == BundleFaults::End::Cut) {
-                          res.set_header("Connection", "close");
-                          res.set_content_provider("application/x-tar", provider);
-                        }
-                        else {
-                          res.set_chunked_content_provider("application/x-tar", provider);
-                        }
-                      });
-                    }});
+void installBundleRoute(httplib::Server& server, const DevServerConfig& cfg) {
+  // Checked at start-up (checkFaults), before this runs.
+  const BundleFaults faults = BundleFaults::parse(cfg.faults);
+  if (!cfg.faults.empty()) logLine("bundle faults: " + faults.describe());
+  auto index = std::make_shared<ResourceMapIndex>(cfg.contentDir);
+  server.Post("/bundle", [faults, index](const httplib::Request& req, httplib::Response& res,
+                                         const httplib::ContentReader& reader) {
+    bool tooLarge = false;
+    FormFields fields = readFormBody(req, reader, &tooLarge);
+    if (tooLarge) {
+      res.status = 413;
+      res.set_content("bundle request too large\n", "text/plain");
+      return;
+    }
+    if (faults.delayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(faults.delayMs));
+    if (faults.status) {
+      res.status = faults.status;
+      res.set_content("fault: status " + std::to_string(faults.status) + "\n", "text/plain");
+      return;
+    }
+    auto s = std::make_shared<Sending>();
+    s->faults = faults;
+    s->req.remote_addr = req.remote_addr;
+    s->req.remote_port = req.remote_port;
+    s->req.local_port = req.local_port;
+    s->buffer.resize(128 * 1024);
+    if (faults.garbage)
+      s->body = std::make_unique<GarbageBody>();
+    else
+      s->body = std::make_unique<BundleArchive>(chooseEntries(*index, fields), logLine);
+    auto provider = [s](std::size_t, httplib::DataSink& sink) { return s->provide(sink); };
+    // A cut ends the body by closing the connection, which
+    // only a body without length or chunking may do.
+    if (faults.end == BundleFaults::End::Cut) {
+      res.set_header("Connection", "close");
+      res.set_content_provider("application/x-tar", provider);
+    }
+    else {
+      res.set_chunked_content_provider("application/x-tar", provider);
+    }
+  });
+}
+
+RouteRegistrar reg({"bundle", 10, installBundleRoute});
+FaultModesRegistrar faults({{{"delay", "MS", "POST /bundle: wait MS milliseconds before the answer starts"},
+                             {"drip", "BYTES_PER_SECOND", "POST /bundle: send the archive at about that rate"},
+                             {"cut", "N", "POST /bundle: send N bytes, then close the connection"},
+                             {"stall", "N", "POST /bundle: send N bytes, then nothing, the connection open"},
+                             {"reset", "N", "POST /bundle: send N bytes, then reset the connection"},
+                             {"garbage", "", "POST /bundle: answer with an HTML page instead of an archive"},
+                             {"status", "CODE", "POST /bundle: answer with that HTTP status"}},
+                            [](const std::vector<std::string>& values) { BundleFaults::parse(values); }});
 
 }  // namespace
 }  // namespace vorn::devserver

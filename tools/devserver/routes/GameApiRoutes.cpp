@@ -59,6 +59,7 @@ void installGameApi(httplib::Server& server, const std::shared_ptr<SignInState>&
     Json answer = {{"result", "OK"},        {"created", s.created}, {"auser", account->auser},
                    {"asess", account->asess}, {"shard", s.shard},    {"level", s.level}};
     if (!s.nick.empty()) answer["anick"] = s.nick;
+    if (!account->uid.empty()) answer["uid"] = account->uid;
     answerJson(res, 200, answer.dump());
   });
 

@@ -15,7 +15,7 @@ namespace {
 
 RouteOptionRegistrar accountsOption({"--accounts", "FILE",
                                      "the accounts that may sign in: {\"tokens\": {\"<token>\": {\"created\", \"auser\", "
-                                     "\"asess\", \"shard\", \"level\", \"login\", \"password\"}}}"});
+                                     "\"asess\", \"shard\", \"level\", \"login\", \"password\", \"uid\"}}}"});
 RouteOptionRegistrar charactersOption(
     {"--characters", "FILE", "the SQLite database of created characters (default: in memory, gone at exit)"});
 RouteOptionRegistrar authPageOption({"--auth-page", "PATH", "the web sign-in page (default /mobile/index.html)"});

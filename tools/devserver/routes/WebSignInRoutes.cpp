@@ -7,7 +7,7 @@
 //   GET  oauthSuccess      the page a sign-in passes through; the launcher's
 //                          web view goes back to authPage from it
 //   GET  /mobile/auth.html the result page; its query carries shard, level,
-//                          auser and asess
+//                          auser and asess (and uid when the account has one)
 // With --web-auto-sign-in the form submits itself for that account.
 #include <string>
 
@@ -123,7 +123,8 @@ void installWebSignIn(httplib::Server& server, const std::shared_ptr<SignInState
           return redirect(res, 302,
                           std::string(kResultPage) + "?shard=" + urlEncodeComponent(s.shard) +
                               "&level=" + std::to_string(s.level) + "&auser=" + urlEncodeComponent(account->auser) +
-                              "&asess=" + urlEncodeComponent(account->asess));
+                              "&asess=" + urlEncodeComponent(account->asess) +
+                              (account->uid.empty() ? std::string() : "&uid=" + urlEncodeComponent(account->uid)));
         }
       }
     }

@@ -16,7 +16,7 @@ using vorn::platform::LocalStore;
 struct BenchAction {
   const char* name;
   const char* usage;  // the lines of the help for this action
-  int (*run)(vorn::tool::ToolArgs& args);
+  int (*run)(const std::vector<std::string>& args);
 };
 
 long positive(const std::string& text, const char* option) {
@@ -32,11 +32,11 @@ long positive(const std::string& text, const char* option) {
 
 // The launcher's update pattern: one registry record per written file, the
 // store flushed after each.
-int benchStore(vorn::tool::ToolArgs& args) {
-  std::string storage = args.take("--storage");
-  long count = positive(args.take("--count", "5000"), "--count");
-  if (storage.empty()) throw std::invalid_argument("--storage DIR is required (the benchmark writes its store there)");
-  if (!args.rest.empty()) throw std::invalid_argument("unexpected argument " + args.rest.front());
+int benchStore(const std::vector<std::string>& args) {
+  std::string storage, countText = "5000";
+  vorn::cli::OptionParser().value("--storage", storage).value("--count", countText).parse(args);
+  long count = positive(countText, "--count");
+  if (storage.empty()) throw std::invalid_argument("--storage DIR is needed (the benchmark writes its store there)");
   FileSystem::setStorageRoot(storage);
   auto store = LocalStore::open("vornzone");
   auto registry = store->object("downloaded");
@@ -71,13 +71,13 @@ std::string help() {
 }
 
 int run(const std::vector<std::string>& argv) {
-  vorn::tool::ToolArgs args(argv);
-  if (args.rest.empty()) throw std::invalid_argument("missing action");
-  std::string action = args.rest.front();
-  args.rest.erase(args.rest.begin());
+  // The action comes first; its options follow it.
+  if (argv.empty() || argv.front().rfind("-", 0) == 0) throw std::invalid_argument("an ACTION is needed (store)");
+  const std::string& action = argv.front();
+  const std::vector<std::string> rest(argv.begin() + 1, argv.end());
   for (const auto& a : kActions)
-    if (action == a.name) return a.run(args);
-  throw std::invalid_argument("unknown action \"" + action + "\"");
+    if (action == a.name) return a.run(rest);
+  throw std::invalid_argument("unknown action " + vorn::cli::shown(action) + " (store)");
 }
 
 vorn::tool::ToolCommandRegistrar reg({"bench", "measures parts of the launcher on this machine", help(), run});

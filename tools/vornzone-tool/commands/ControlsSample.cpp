@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "../ToolCommand.h"
+#include "support/FontModule.h"
 #include "locale/l10n.h"
 #include "platform/desktop/HeadlessPresenter.h"
 #include "platform/desktop/UvLoop.h"
@@ -41,33 +42,6 @@ namespace {
 
 using namespace vorn;
 namespace fs = std::filesystem;
-
-long whole(const std::string& text, const char* what, long lo, long hi) {
-  char* end = nullptr;
-  long v = std::strtol(text.c_str(), &end, 10);
-  if (text.empty() || *end != '\0' || v < lo || v > hi)
-    throw std::invalid_argument(std::string(what) + " must be a whole number from " + std::to_string(lo) + " to " +
-                                std::to_string(hi) + ", not \"" + text + "\"");
-  return v;
-}
-
-double real(const std::string& text, const char* what, double lo, double hi) {
-  char* end = nullptr;
-  double v = std::strtod(text.c_str(), &end);
-  if (text.empty() || *end != '\0' || !(v >= lo && v <= hi))
-    throw std::invalid_argument(std::string(what) + " must be a number from " + std::to_string(lo) + " to " +
-                                std::to_string(hi) + ", not \"" + text + "\"");
-  return v;
-}
-
-// The library folder next to the tool's own folder (build/<preset>/lib).
-std::string defaultFontModule() {
-  char buf[PATH_MAX];
-  ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
-  if (n <= 0) return "opensans.swf";
-  buf[n] = '\0';
-  return (fs::path(buf).parent_path().parent_path() / "lib" / "opensans.swf").string();
-}
 
 // A choice of the sample's radio group: a framed tile with a round mark
 // that fills when chosen; unchosen tiles fade as every radio button does.
@@ -266,15 +240,20 @@ void tickBox(platform::desktop::UvLoop& loop, double scale, bool ticked, const f
 }
 
 int run(const std::vector<std::string>& argv) {
-  tool::ToolArgs args(argv);
-  std::string out = args.take("--out");
-  auto width = std::uint32_t(whole(args.take("--width", "1920"), "--width", 320, 8191));
-  auto height = std::uint32_t(whole(args.take("--height", "1080"), "--height", 200, 8191));
-  double dpi = real(args.take("--dpi", "320"), "--dpi", 1, 2000);
-  std::string fontModule = args.take("--font-module", defaultFontModule());
-  bool verbose = args.takeFlag("--verbose");
-  if (out.empty()) throw std::invalid_argument("--out DIR is required");
-  if (!args.rest.empty()) throw std::invalid_argument("unknown argument " + args.rest.front());
+  std::string out, widthText = "1920", heightText = "1080", dpiText = "320", fontModule = tool::defaultFontModule();
+  bool verbose = false;
+  cli::OptionParser()
+      .value("--out", out)
+      .value("--width", widthText)
+      .value("--height", heightText)
+      .value("--dpi", dpiText)
+      .value("--font-module", fontModule)
+      .flag("--verbose", verbose)
+      .parse(argv);
+  auto width = cli::wholeNumber<std::uint32_t>(widthText, "--width", 320, 8191);
+  auto height = cli::wholeNumber<std::uint32_t>(heightText, "--height", 200, 8191);
+  double dpi = cli::realNumber(dpiText, "--dpi", 1, 2000);
+  if (out.empty()) throw std::invalid_argument("--out DIR is needed");
   if (!verbose) platform::DebugConsole::setStderrEnabled(false);
 
   platform::desktop::UvLoop loop;

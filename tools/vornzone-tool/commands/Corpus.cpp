@@ -73,14 +73,16 @@ void writeRandom(const fs::path& p, std::uint64_t n, std::uint64_t seed) {
 }
 
 int run(const std::vector<std::string>& argv) {
-  vorn::tool::ToolArgs args(argv);
-  std::string out = args.take("--out");
-  std::string filesText = args.take("--files");
-  std::string totalText = args.take("--total");
-  std::string minText = args.take("--min");
-  std::string maxText = args.take("--max");
-  std::uint64_t seed = size(args.take("--seed", "1"), "--seed");
-  if (!args.rest.empty()) throw std::invalid_argument("unknown argument " + args.rest.front());
+  std::string out, filesText, totalText, minText, maxText, seedText = "1";
+  vorn::cli::OptionParser()
+      .value("--out", out)
+      .value("--files", filesText)
+      .value("--total", totalText)
+      .value("--min", minText)
+      .value("--max", maxText)
+      .value("--seed", seedText)
+      .parse(argv);
+  std::uint64_t seed = size(seedText, "--seed");
   if (out.empty()) throw std::invalid_argument("--out DIR is needed");
   std::uint64_t files = size(filesText, "--files");
   if (files == 0) throw std::invalid_argument("--files needs at least 1");

@@ -13,17 +13,19 @@
 namespace {
 
 int run(const std::vector<std::string>& argv) {
-  vorn::tool::ToolArgs args(argv);
-  if (args.rest.size() != 1) throw std::invalid_argument("needs exactly one FILE");
-  std::ifstream in(args.rest[0], std::ios::binary);
-  if (!in) throw std::runtime_error("cannot open " + args.rest[0]);
+  std::vector<std::string> files;
+  vorn::cli::OptionParser().positionals(files).parse(argv);
+  if (files.size() != 1) throw std::invalid_argument("one FILE is needed");
+  const std::string& file = files[0];
+  std::ifstream in(file, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot open " + file);
   std::vector<std::uint8_t> raw{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   vorn::platform::ByteArray packed(std::move(raw));
   vorn::platform::ByteArray plain;
   try {
     plain = vorn::resources::GZIP::decompress(packed);
   } catch (const vorn::resources::GZIPError& e) {
-    std::fprintf(stderr, "vornzone-tool gunzip: %s: %s (error code %d)\n", args.rest[0].c_str(), e.what(),
+    std::fprintf(stderr, "vornzone-tool gunzip: %s: %s (error code %d)\n", file.c_str(), e.what(),
                  e.errorID());
     return 1;
   }

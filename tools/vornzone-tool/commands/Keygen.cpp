@@ -51,10 +51,9 @@ void writeNew(const fs::path& path, const std::string& text, mode_t mode, bool r
 }
 
 int run(const std::vector<std::string>& argv) {
-  vorn::tool::ToolArgs args(argv);
-  const std::string prefix = args.take("--out");
-  const bool force = args.takeFlag("--force");
-  if (!args.rest.empty()) throw std::invalid_argument("unknown argument " + args.rest[0]);
+  std::string prefix;
+  bool force = false;
+  vorn::cli::OptionParser().value("--out", prefix).flag("--force", force).parse(argv);
   if (prefix.empty()) throw std::invalid_argument("--out PREFIX is needed");
   const fs::path key = prefix + ".key", pub = prefix + ".pub";
   if (!force)

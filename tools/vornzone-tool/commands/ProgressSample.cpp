@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "../ToolCommand.h"
+#include "support/FontModule.h"
 #include "locale/l10n.h"
 #include "platform/desktop/HeadlessPresenter.h"
 #include "platform/desktop/UvLoop.h"
@@ -45,47 +46,30 @@ class SampleSource : public core::ProgressSource {
   platform::EventDispatcher dispatcher_;
 };
 
-long whole(const std::string& text, const char* what, long lo, long hi) {
-  char* end = nullptr;
-  long v = std::strtol(text.c_str(), &end, 10);
-  if (text.empty() || *end != '\0' || v < lo || v > hi)
-    throw std::invalid_argument(std::string(what) + " must be a whole number from " + std::to_string(lo) + " to " +
-                                std::to_string(hi) + ", not \"" + text + "\"");
-  return v;
-}
-
-double real(const std::string& text, const char* what, double lo, double hi) {
-  char* end = nullptr;
-  double v = std::strtod(text.c_str(), &end);
-  if (text.empty() || *end != '\0' || !(v >= lo && v <= hi))
-    throw std::invalid_argument(std::string(what) + " must be a number from " + std::to_string(lo) + " to " +
-                                std::to_string(hi) + ", not \"" + text + "\"");
-  return v;
-}
-
-// The library folder next to the tool's own folder (build/<preset>/lib).
-std::string defaultFontModule() {
-  char buf[PATH_MAX];
-  ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
-  if (n <= 0) return "opensans.swf";
-  buf[n] = '\0';
-  return (std::filesystem::path(buf).parent_path().parent_path() / "lib" / "opensans.swf").string();
-}
-
 int run(const std::vector<std::string>& argv) {
-  tool::ToolArgs args(argv);
-  std::string out = args.take("--out");
-  auto width = std::uint32_t(whole(args.take("--width", "1920"), "--width", 320, 8191));
-  auto height = std::uint32_t(whole(args.take("--height", "1080"), "--height", 200, 8191));
-  double dpi = real(args.take("--dpi", "320"), "--dpi", 1, 2000);
-  double progress = real(args.take("--progress", "0.45"), "--progress", 0, 1);
-  int picture = int(whole(args.take("--picture", "1"), "--picture", 1, 9));
-  int text = int(whole(args.take("--text", "0"), "--text", 0, 14));
-  auto segments = std::uint32_t(whole(args.take("--segments", "5"), "--segments", 1, 100));
-  std::string fontModule = args.take("--font-module", defaultFontModule());
-  bool verbose = args.takeFlag("--verbose");
-  if (out.empty()) throw std::invalid_argument("--out FILE.png is required");
-  if (!args.rest.empty()) throw std::invalid_argument("unknown argument " + args.rest.front());
+  std::string out, widthText = "1920", heightText = "1080", dpiText = "320", progressText = "0.45",
+                   pictureText = "1", textText = "0", segmentsText = "5", fontModule = tool::defaultFontModule();
+  bool verbose = false;
+  cli::OptionParser()
+      .value("--out", out)
+      .value("--width", widthText)
+      .value("--height", heightText)
+      .value("--dpi", dpiText)
+      .value("--progress", progressText)
+      .value("--picture", pictureText)
+      .value("--text", textText)
+      .value("--segments", segmentsText)
+      .value("--font-module", fontModule)
+      .flag("--verbose", verbose)
+      .parse(argv);
+  auto width = cli::wholeNumber<std::uint32_t>(widthText, "--width", 320, 8191);
+  auto height = cli::wholeNumber<std::uint32_t>(heightText, "--height", 200, 8191);
+  double dpi = cli::realNumber(dpiText, "--dpi", 1, 2000);
+  double progress = cli::realNumber(progressText, "--progress", 0, 1);
+  int picture = cli::wholeNumber<int>(pictureText, "--picture", 1, 9);
+  int text = cli::wholeNumber<int>(textText, "--text", 0, 14);
+  auto segments = cli::wholeNumber<std::uint32_t>(segmentsText, "--segments", 1, 100);
+  if (out.empty()) throw std::invalid_argument("--out FILE.png is needed");
   if (!verbose) platform::DebugConsole::setStderrEnabled(false);
 
   platform::desktop::UvLoop loop;  // the bar's timers need a loop; it never runs
@@ -135,12 +119,14 @@ tool::ToolCommandRegistrar reg(
      "usage: vornzone-tool progress-sample --out FILE.png [--width W] [--height H] [--dpi D]\n"
      "                                     [--progress P] [--segments N] [--picture 1-9]\n"
      "                                     [--text 0-14] [--font-module FILE] [--verbose]\n\n"
-     "Draws the loading screen of the resource update as a W x H screen (default\n"
-     "1920 x 1080 at 320 dpi) shows it: background picture N, the logo, hint\n"
-     "line N and the bar after progress reports rising in 1 % steps to P (default\n"
-     "0.45), split into N segments (default 5, as the launcher's update bar).\n"
+     "Draws the loading screen of the resource update the way a screen of W x H\n"
+     "pixels at D dpi shows it (default 1920 x 1080 at 320 dpi): background\n"
+     "picture --picture, the logo, hint line --text, and the bar after progress\n"
+     "reports rising in steps of 1 % to P (default 0.45), split into --segments\n"
+     "parts (default 5, as on the launcher's update bar), and writes it as PNG.\n"
      "The text is drawn with the font module (default: opensans.swf in the\n"
-     "library folder next to the tool's folder).",
+     "library folder next to the tool's folder, or in the installed application\n"
+     "folder).",
      run});
 
 }  // namespace

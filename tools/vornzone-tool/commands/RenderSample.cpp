@@ -47,12 +47,9 @@ std::shared_ptr<BitmapData> loadPicture(const std::string& path) {
 }
 
 int run(const std::vector<std::string>& argv) {
-  vorn::tool::ToolArgs args(argv);
-  std::string out = args.take("--out");
-  std::string picture = args.take("--picture");
-  std::string fonts = args.take("--fonts", "/usr/share/fonts/truetype/open-sans");
-  if (out.empty()) throw std::invalid_argument("--out FILE.png is required");
-  if (!args.rest.empty()) throw std::invalid_argument("unknown argument " + args.rest.front());
+  std::string out, picture, fonts = "/usr/share/fonts/truetype/open-sans";
+  vorn::cli::OptionParser().value("--out", out).value("--picture", picture).value("--fonts", fonts).parse(argv);
+  if (out.empty()) throw std::invalid_argument("--out FILE.png is needed");
 
   auto& reg = FontRegistry::instance();
   reg.registerFile("Open Sans", fonts + "/OpenSans-Regular.ttf");

@@ -48,6 +48,8 @@ const char* kHelp =
     "                     \"/75\", above \"/100\" (default 1)\n"
     "  --verbose          also write the resource map's log lines to standard error\n"
     "\n"
+    "A NAME that begins with '-' follows '--' (resolve --map m.js --server-path U -- -x).\n"
+    "\n"
     "The resource lists are the Android ones, built from the built-in string table.";
 
 std::string readText(const std::string& path, const char* what) {
@@ -98,18 +100,23 @@ class ScratchStore {
 };
 
 int run(const std::vector<std::string>& argv) {
-  vorn::tool::ToolArgs args(argv);
-  const std::string mapFile = args.take("--map");
-  const std::string serverPath = args.take("--server-path");
-  const std::int32_t level = levelOf(args.take("--level", "0"));
-  const std::string downloadedFile = args.take("--downloaded");
-  const double scale = scaleOf(args.take("--dpi-scale", "1"));
-  const bool verbose = args.takeFlag("--verbose");
-  for (const auto& a : args.rest)
-    if (a.size() > 2 && a.rfind("--", 0) == 0) throw std::invalid_argument("unknown option " + a);
-  if (mapFile.empty()) throw std::invalid_argument("--map is needed");
-  if (serverPath.empty()) throw std::invalid_argument("--server-path is needed");
-  if (args.rest.empty()) throw std::invalid_argument("give at least one NAME");
+  std::string mapFile, serverPath, downloadedFile, levelText = "0", scaleText = "1";
+  bool verbose = false;
+  std::vector<std::string> names;
+  vorn::cli::OptionParser()
+      .value("--map", mapFile)
+      .value("--server-path", serverPath)
+      .value("--level", levelText)
+      .value("--downloaded", downloadedFile)
+      .value("--dpi-scale", scaleText)
+      .flag("--verbose", verbose)
+      .positionals(names)
+      .parse(argv);
+  const std::int32_t level = levelOf(levelText);
+  const double scale = scaleOf(scaleText);
+  if (mapFile.empty()) throw std::invalid_argument("--map FILE is needed");
+  if (serverPath.empty()) throw std::invalid_argument("--server-path URL is needed");
+  if (names.empty()) throw std::invalid_argument("give at least one NAME");
   if (serverPath.back() != '/')
     std::fprintf(stderr, "vornzone-tool resolve: warning: the server path does not end with '/'\n");
 
@@ -118,7 +125,7 @@ int run(const std::vector<std::string>& argv) {
     try {
       downloaded = vorn::platform::parseJson(readText(downloadedFile, "downloaded registry"));
     } catch (const vorn::platform::JsonError& e) {
-      throw std::runtime_error(std::string("the downloaded registry is not JSON: ") + e.what());
+      throw std::runtime_error(std::string("the downloaded registry is ") + e.what());
     }
     if (!downloaded.is_object())
       throw std::runtime_error("the downloaded registry must be one JSON object of name -> {\"name\": stored name}");
@@ -146,7 +153,7 @@ int run(const std::vector<std::string>& argv) {
   rewriter->onDemandDownloads = false;
   rewriter->prepare(level);
 
-  for (const auto& name : args.rest) {
+  for (const auto& name : names) {
     nlohmann::ordered_json out;
     out["name"] = name;
     out["url"] = rewriter->getURLByName(name);

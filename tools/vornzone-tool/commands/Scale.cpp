@@ -42,15 +42,14 @@ nlohmann::ordered_json number(double v) {
 }
 
 int run(const std::vector<std::string>& argv) {
-  vorn::tool::ToolArgs args(argv);
-  const std::string manufacturer = args.take("--manufacturer", "Android Linux");
-  const bool quiet = args.takeFlag("--quiet");
-  for (const auto& a : args.rest)
-    if (a.size() > 2 && a.rfind("--", 0) == 0) throw std::invalid_argument("unknown option " + a);
-  if (args.rest.size() != 3) throw std::invalid_argument("expected W H DPI");
-  const std::uint32_t width = pixels(args.rest[0], "W");
-  const std::uint32_t height = pixels(args.rest[1], "H");
-  const double dpi = density(args.rest[2]);
+  std::string manufacturer = "Android Linux";
+  bool quiet = false;
+  std::vector<std::string> rest;
+  vorn::cli::OptionParser().value("--manufacturer", manufacturer).flag("--quiet", quiet).positionals(rest).parse(argv);
+  if (rest.size() != 3) throw std::invalid_argument("W H DPI are needed, three numbers");
+  const std::uint32_t width = pixels(rest[0], "W");
+  const std::uint32_t height = pixels(rest[1], "H");
+  const double dpi = density(rest[2]);
 
   if (quiet) vorn::platform::DebugConsole::setStderrEnabled(false);
   ScaleSettings::init(width, height, dpi, manufacturer);

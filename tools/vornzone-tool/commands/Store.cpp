@@ -27,19 +27,17 @@ const char* kHelp =
     "reported on stderr. Do not run set while the launcher runs on the same storage.";
 
 int run(const std::vector<std::string>& argv) {
-  vorn::tool::ToolArgs args(argv);
-  std::string storage = args.take("--storage");
-  std::string name = args.take("--name", "vornzone");
-  if (args.rest.empty()) throw std::invalid_argument("missing action (dump or set)");
-  std::string action = args.rest.front();
-  args.rest.erase(args.rest.begin());
-  for (const auto& a : args.rest)
-    if (a.rfind("--", 0) == 0) throw std::invalid_argument("unknown option " + a);
+  std::string storage, name = "vornzone";
+  std::vector<std::string> rest;
+  vorn::cli::OptionParser().value("--storage", storage).value("--name", name).positionals(rest).parse(argv);
+  if (rest.empty()) throw std::invalid_argument("an action is needed (dump or set)");
+  std::string action = rest.front();
+  rest.erase(rest.begin());
   if (!storage.empty()) FileSystem::setStorageRoot(storage);
   if (!LocalStore::isValidName(name)) throw std::invalid_argument("invalid store name \"" + name + "\"");
 
   if (action == "dump") {
-    if (!args.rest.empty()) throw std::invalid_argument("dump takes no arguments");
+    if (!rest.empty()) throw std::invalid_argument("dump takes no arguments");
     if (!FileSystem::exists(LocalStore::directory()))
       std::fprintf(stderr, "vornzone-tool store: no stores in %s yet\n", LocalStore::directory().c_str());
     auto store = LocalStore::open(name);
@@ -47,13 +45,13 @@ int run(const std::vector<std::string>& argv) {
     return 0;
   }
   if (action == "set") {
-    if (args.rest.size() != 2) throw std::invalid_argument("set needs KEY and JSON");
+    if (rest.size() != 2) throw std::invalid_argument("set needs KEY and JSON");
     vorn::platform::Json value;
     std::string error;
-    if (!vorn::platform::tryParseJson(args.rest[1], value, &error))
-      throw std::invalid_argument("the value is not JSON: " + error);
+    if (!vorn::platform::tryParseJson(rest[1], value, &error))
+      throw std::invalid_argument("the value is " + error);
     auto store = LocalStore::open(name);
-    store->set(args.rest[0], std::move(value));
+    store->set(rest[0], std::move(value));
     store->flush();
     return 0;
   }

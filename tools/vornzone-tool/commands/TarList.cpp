@@ -54,19 +54,19 @@ std::string sha256Hex(const vorn::platform::ByteArray& data) {
 }
 
 int run(const std::vector<std::string>& argv) {
-  vorn::tool::ToolArgs args(argv);
-  std::string chunkText = args.take("--chunk");
-  std::string seedText = args.take("--random-chunks");
+  std::string chunkText, seedText;
+  std::vector<std::string> files;
+  vorn::cli::OptionParser().value("--chunk", chunkText).value("--random-chunks", seedText).positionals(files).parse(argv);
   if (!chunkText.empty() && !seedText.empty())
     throw std::invalid_argument("--chunk and --random-chunks exclude each other");
-  if (args.rest.size() != 1) throw std::invalid_argument("needs exactly one FILE");
+  if (files.size() != 1) throw std::invalid_argument("one FILE is needed");
   std::size_t chunk = chunkText.empty() ? 0 : parseCount(chunkText, "--chunk");
   if (!chunkText.empty() && chunk == 0) throw std::invalid_argument("--chunk needs at least 1");
   bool random = !seedText.empty();
   std::mt19937_64 rng(random ? parseCount(seedText, "--random-chunks") : 0);
   std::uniform_int_distribution<std::size_t> pieceSize(1, 4096);
 
-  std::vector<std::uint8_t> bytes = readWhole(args.rest[0]);
+  std::vector<std::uint8_t> bytes = readWhole(files[0]);
   if (sodium_init() < 0) throw std::runtime_error("libsodium failed to initialise");
 
   auto source = std::make_shared<ChunkedByteSource>();

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "../ToolCommand.h"
+#include "support/TransferFailures.h"
 #include "locale/Locale.h"
 #include "platform/commands/CommandEvent.h"
 #include "platform/commands/SequenceCommand.h"
@@ -62,10 +63,15 @@ const char* kHelp =
     "  --log FILE        the launcher's diagnostic lines go to FILE\n"
     "  --verbose         ... or to stderr (otherwise they are not shown)\n"
     "\n"
-    "Exit status: 0 when the update completed (files that did not arrive are\n"
-    "reported and fetched by the next run), 1 when the configuration or the\n"
-    "resource map could not be read, 130 when interrupted (what was recorded\n"
-    "stays recorded).";
+    "A failure to reach the server is named with its reason (\"couldn't connect\n"
+    "to 127.0.0.1:8080\"). The summary counts the map's names that no resource list\n"
+    "of the launcher names: no update downloads them (vornpack warns of each).\n"
+    "\n"
+    "Exit status: 0 when the update ran to its end (files the server did not\n"
+    "deliver are reported and fetched by the next run), 1 when the configuration\n"
+    "or the resource map could not be read, or the storage root could not be\n"
+    "written (read-only, full: the reason is shown), 130 when interrupted (what\n"
+    "was recorded stays recorded).";
 
 std::uint32_t number(const std::string& text, const char* what) {
   std::size_t used = 0;
@@ -116,29 +122,77 @@ class ProgressBar {
   int lastTenth_ = -1;
 };
 
-std::string readWhole(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot read " + path);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+// Why files cannot be written below the storage root, or empty: a probe
+// file of a few blocks is written and removed, so a full disk shows too.
+std::string unwritable(const std::string& root) {
+  const std::filesystem::path probe = std::filesystem::path(root) / ".vornzone-tool-probe";
+  try {
+    platform::FileSystem::writeFileAtomic(probe, std::string(64 * 1024, '\0'));
+  } catch (const std::exception& e) {
+    std::string why = e.what();
+    // "cannot create /x/.vornzone-tool-probe.tmp: Read-only file system": the reason.
+    if (auto colon = why.rfind(": "); colon != std::string::npos) why.erase(0, colon + 2);
+    return why;
+  }
+  std::error_code ec;
+  std::filesystem::remove(probe, ec);
+  return {};
+}
+
+// The files the update could not write, from its log lines (the update
+// reports a write failure there and goes on with the next file).
+struct WriteFailures {
+  std::size_t files = 0;
+  std::string first;  // the first reason, as the file system gave it
+  std::uint64_t sink = 0;
+  WriteFailures() {
+    sink = platform::DebugConsole::addSink([this](std::string_view line) {
+      if (line.find(" is not stored: it could not be written") != std::string_view::npos) ++files;
+      if (!first.empty()) return;
+      // "StoredFileWriter: cannot write /root/lib/a.swf: No space left on
+      // device": the file system's words, whoever logged them.
+      for (std::string_view start :
+           {": cannot write ", ": cannot create ", ": cannot replace ", ": the store was not flushed"})
+        if (auto at = line.find(start); at != std::string_view::npos) {
+          first = std::string(line.substr(at + 2));
+          return;
+        }
+    });
+  }
+  ~WriteFailures() { platform::DebugConsole::removeSink(sink); }
+  WriteFailures(const WriteFailures&) = delete;
+  WriteFailures& operator=(const WriteFailures&) = delete;
+};
+
+std::string readConfiguration(const std::string& path) {
+  try {
+    return platform::FileSystem::readFile(path);
+  } catch (const std::exception& e) {
+    throw std::runtime_error("cannot read the configuration: " + std::string(e.what()));
+  }
 }
 
 int run(const std::vector<std::string>& argv) {
-  tool::ToolArgs args(argv);
-  std::string configPath = args.take("--config");
-  std::string storage = args.take("--storage");
-  std::string levelText = args.take("--level");
-  std::uint32_t streams = number(args.take("--streams", "1"), "--streams");
-  std::uint32_t tarTimeout = number(args.take("--tar-timeout", "60000"), "--tar-timeout");
-  std::string cache = args.take("--cache");
-  std::string logFile = args.take("--log");
-  bool verbose = args.takeFlag("--verbose");
-  if (!args.rest.empty()) throw std::invalid_argument("unknown argument " + args.rest.front());
+  std::string configPath, storage, levelText, streamsText = "1", tarTimeoutText = "60000", cache, logFile;
+  bool verbose = false;
+  cli::OptionParser()
+      .value("--config", configPath)
+      .value("--storage", storage)
+      .value("--level", levelText)
+      .value("--streams", streamsText)
+      .value("--tar-timeout", tarTimeoutText)
+      .value("--cache", cache)
+      .value("--log", logFile)
+      .flag("--verbose", verbose)
+      .parse(argv);
+  std::uint32_t streams = number(streamsText, "--streams");
+  std::uint32_t tarTimeout = number(tarTimeoutText, "--tar-timeout");
   if (configPath.empty()) throw std::invalid_argument("--config FILE is needed");
   if (storage.empty()) throw std::invalid_argument("--storage DIR is needed");
   if (streams == 0) throw std::invalid_argument("--streams needs at least 1");
 
   if (!logFile.empty()) {
-    if (!platform::DebugConsole::setFile(logFile)) throw std::runtime_error("cannot open " + logFile);
+    if (!platform::DebugConsole::setFile(logFile)) throw std::runtime_error("cannot open the log file " + logFile);
   } else if (!verbose) {
     platform::DebugConsole::setStderrEnabled(false);
   }
@@ -152,12 +206,26 @@ int run(const std::vector<std::string>& argv) {
                                                         : std::filesystem::path(cache));
 
   auto context = std::make_shared<core::PreloadContext>();
-  auto config = platform::parseXml(readWhole(configPath));
+  std::shared_ptr<pugi::xml_document> config;
+  try {
+    config = platform::parseXml(readConfiguration(configPath));
+  } catch (const platform::XmlError& e) {
+    throw std::runtime_error("the configuration " + configPath + " is not usable: " + e.what());
+  }
   context->parseXML(*config);
   if (!context->domain()) {
     std::fprintf(stderr, "vornzone-tool update: %s gives no usable domain\n", configPath.c_str());
     return 1;
   }
+
+  // A storage root that cannot be written (read-only, full, not a folder)
+  // would fail every file one by one, behind a message about the map.
+  if (std::string why = unwritable(storage); !why.empty()) {
+    std::fprintf(stderr, "vornzone-tool update: cannot write to the storage root %s: %s\n", storage.c_str(),
+                 why.c_str());
+    return 1;
+  }
+  WriteFailures writeFailures;
   std::uint32_t level = 0;
   if (!levelText.empty()) {
     level = number(levelText, "--level");
@@ -170,6 +238,7 @@ int run(const std::vector<std::string>& argv) {
 
   platform::desktop::UvLoop loop;
   auto http = platform::desktop::CurlTransport::installOn(loop);
+  auto failures = std::make_unique<tool::TransferFailures>();
   // The Android lists, with the phone art: the tool has no screen to size.
   auto settings = std::make_shared<core::LauncherContext>();
   settings->resourceLists = std::make_shared<resources::ResourceConfigAndroid>(
@@ -228,14 +297,24 @@ int run(const std::vector<std::string>& argv) {
   bar.end();
   auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count();
 
+  const std::string lastFailure = failures->last();
+  failures.reset();
   if (status == 1) {
-    std::fprintf(stderr, "vornzone-tool update: %s\n", failure.empty() ? "the resource map could not be read" : failure.c_str());
+    if (failure.empty()) failure = "the resource map could not be read";
+    if (!writeFailures.first.empty())
+      failure += ": " + writeFailures.first;
+    else if (!lastFailure.empty())
+      failure += ": " + lastFailure;
+    std::fprintf(stderr, "vornzone-tool update: %s\n", failure.c_str());
     http.reset();
     return 1;
   }
   // What is still missing, counted the way the next update will choose.
-  std::size_t missing = 0;
+  std::size_t missing = 0, unlisted = 0, mapSize = 0;
   if (auto rewriter = resources::URLRewriter::instance) {
+    for (const auto& e : rewriter->list())
+      if (!e.pathInServer && !e.pathInApp && !e.pathInStorage) ++unlisted;
+    mapSize = rewriter->list().size();
     auto registry = platform::LocalStore::open(core::StoreKeys::STORE_NAME)->object(core::StoreKeys::DOWNLOADED);
     missing = resources::TarUpdatePlan::chooseFiles(
                   rewriter->list(), [&](std::string_view n) { return registry->has(std::string(n)); },
@@ -247,8 +326,19 @@ int run(const std::vector<std::string>& argv) {
   for (const auto& [a, n] : actions) seen += " " + a + (n > 1 ? " x" + std::to_string(n) : "");
   std::fprintf(stderr, "update for level %u: %u files accounted for, %zu still missing, %lld ms;%s\n", level + 1,
                update->loaded(), missing, static_cast<long long>(ms), seen.c_str());
+  if (unlisted > 0)
+    std::fprintf(stderr,
+                 "update: %zu of the map's %zu names are in no resource list of the launcher, so no update downloads "
+                 "them\n",
+                 unlisted, mapSize);
+  if (missing > 0 && !lastFailure.empty()) std::fprintf(stderr, "update: the last request that failed: %s\n", lastFailure.c_str());
   resources::UpdateStats::setHook({});
   http.reset();
+  if (status == 0 && (writeFailures.files > 0 || !writeFailures.first.empty())) {
+    std::fprintf(stderr, "vornzone-tool update: %zu files could not be written to the storage root: %s\n",
+                 writeFailures.files, writeFailures.first.empty() ? "no reason given" : writeFailures.first.c_str());
+    return 1;
+  }
   return status;
 }
 

@@ -1,0 +1,28 @@
+#include "signin/create/AvatarGroup.h"
+
+#include "signin/create/AvatarButton.h"
+#include "signin/create/CreatePictures.h"
+#include "toolkit/styles/FontStyles.h"
+#include "toolkit/styles/LabelHelper.h"
+
+namespace vorn::signin {
+
+AvatarGroup::AvatarGroup() : RadioButtonGroup(COUNT) {}
+
+std::shared_ptr<toolkit::RadioButton> AvatarGroup::createButton(std::uint32_t index) {
+  auto button = std::make_shared<AvatarButton>(index);
+  button->setX((CreatePictures::AVATAR_SIZE + COLUMN_GAP) * (index / 3));
+  button->setY(CAPTION_HEIGHT + (CreatePictures::AVATAR_SIZE + ROW_GAP) * (index % 3));
+  return button;
+}
+
+void AvatarGroup::build() {
+  RadioButtonGroup::build();
+  caption_ = toolkit::LabelHelper::createLabel(toolkit::FontStyles::getDynamicOpenSans(14, 0x1E1A16, true));
+  caption_->setAutoSize("left");
+  caption_->setText(CAPTION);
+  addChild(caption_);
+  selectRandom();
+}
+
+}  // namespace vorn::signin

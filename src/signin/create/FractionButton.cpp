@@ -1,0 +1,24 @@
+#include "signin/create/FractionButton.h"
+
+#include "platform/display/GlowFilter.h"
+#include "signin/create/CreatePictures.h"
+
+namespace vorn::signin {
+
+FractionButton::FractionButton(std::uint32_t id) : RadioButton(id) { buttonMode = true; }
+
+std::shared_ptr<platform::DisplayObject> FractionButton::create() {
+  return CreatePictures::fraction(static_cast<int>(id()) + 1);
+}
+
+void FractionButton::drawSelect() {
+  RadioButton::drawSelect();
+  setFilters({std::make_shared<platform::GlowFilter>(0xFF8A1E, 0.9, 10, 10, 2, 2)});
+}
+
+void FractionButton::drawUnselect() {
+  RadioButton::drawUnselect();
+  setFilters({});
+}
+
+}  // namespace vorn::signin
