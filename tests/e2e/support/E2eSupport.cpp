@@ -67,6 +67,41 @@ std::vector<fs::path> namedOutputs(const std::vector<std::string>& argv) {
   return out;
 }
 
+// Credentials a run is handed by its inputs: the device profile's sign-in
+// and purchase tokens, the dev server's accounts (their tokens, auser, asess
+// and passwords). The inputs hold them by design; no output may repeat them.
+// Short values are left out: a few bytes turn up in any picture by chance.
+constexpr std::size_t kMinCredentialLength = 8;
+
+void collectCredentials(const nlohmann::json& value, std::vector<std::string>& out) {
+  static const std::set<std::string> keys = {"token", "purchaseToken", "signature", "receipt",
+                                             "idToken", "auser", "asess", "password"};
+  if (value.is_array()) {
+    for (const auto& v : value) collectCredentials(v, out);
+  } else if (value.is_object()) {
+    for (const auto& [k, v] : value.items()) {
+      if (keys.count(k) && v.is_string()) out.push_back(v.get<std::string>());
+      // The accounts file is keyed by token.
+      if (k == "tokens" && v.is_object())
+        for (const auto& [token, account] : v.items()) out.push_back(token);
+      collectCredentials(v, out);
+    }
+  }
+}
+
+void watchCredentialsOf(const std::vector<std::string>& argv) {
+  for (std::size_t i = 0; i + 1 < argv.size(); ++i) {
+    if (argv[i] != "--profile" && argv[i] != "--accounts") continue;
+    std::ifstream in(argv[i + 1], std::ios::binary);
+    const auto input = nlohmann::json::parse(in, nullptr, false);
+    if (input.is_discarded()) continue;
+    std::vector<std::string> found;
+    collectCredentials(input, found);
+    for (const auto& c : found)
+      if (c.size() >= kMinCredentialLength) watchSecret(c);
+  }
+}
+
 }  // namespace
 
 void watchSecret(const std::string& secret) {
@@ -135,6 +170,7 @@ ChildProcess::ChildProcess(std::vector<std::string> argv, const fs::path& output
   for (auto& p : namedOutputs(argv)) outputs_.push_back(p);
   for (auto& [n, v] : env)
     if (n == "VORN_SETTING_ORVS_SECRET" && v) watchSecret(*v);
+  watchCredentialsOf(argv);
   std::vector<std::string> envStrings;
   for (char** e = environ; *e; ++e) {
     std::string entry = *e;

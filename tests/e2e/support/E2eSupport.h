@@ -12,7 +12,9 @@
 // server's request log, the screenshots). A secret found fails the running
 // test with the file and the offset. The game-service secret of the test
 // application folders and of the packaged one are watched from the start;
-// tests add what their run holds besides (tokens, auser, asess).
+// a process started with --profile or --accounts adds the credentials that
+// file hands the run (sign-in and purchase tokens, auser, asess, passwords)
+// before it starts; tests add what else their run holds.
 
 #include <sys/types.h>
 

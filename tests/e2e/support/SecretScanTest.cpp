@@ -54,3 +54,41 @@ TEST(SecretScan, AProcessThatWritesTheServiceSecretFailsTheTest) {
                           "clean");
   EXPECT_EQ(clean.wait(std::chrono::seconds(10)), 0);
 }
+
+TEST(SecretScan, CredentialsTheRunIsHandedAreWatchedFromItsOwnStart) {
+  test::TempDir dir;
+  test::writeFile(dir / "profile.json", R"({"extensions": {"com.tevo.QeSocial": {"calls": {"token": {"status": [
+      {"level": {"socialId": 6, "token": "profile-token-0001"}}, {"level": {"token": null}},
+      {"level": {"purchaseToken": "profile-purchase-0001", "signature": "short"}}]}}}}})");
+  test::writeFile(dir / "accounts.json", R"({"tokens": {"accounts-token-0001":
+      {"auser": "AUSER-SCAN-0001", "asess": "ASESS-SCAN-0001", "password": "pw-scan-0001", "uid": "1"}}})");
+  struct Case {
+    const char* option;
+    const char* file;
+    const char* leaked;
+  };
+  const Case cases[] = {
+      {"--profile", "profile.json", "profile-token-0001"},  {"--profile", "profile.json", "profile-purchase-0001"},
+      {"--accounts", "accounts.json", "accounts-token-0001"}, {"--accounts", "accounts.json", "AUSER-SCAN-0001"},
+      {"--accounts", "accounts.json", "ASESS-SCAN-0001"},     {"--accounts", "accounts.json", "pw-scan-0001"},
+  };
+  const fs::path log = dir / "run.log";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.leaked);
+    // The process writes what it read from its input into its log, as a
+    // careless launcher or server would.
+    EXPECT_NONFATAL_FAILURE(
+        {
+          e2e::ChildProcess p({"/bin/sh", "-c", "printf 'read %s\\n' \"$5\" > \"$2\"", "sh", "--log", log.string(),
+                               c.option, (dir / c.file).string(), c.leaked},
+                              dir.path(), "leaky");
+          p.wait(std::chrono::seconds(10));
+        },
+        "appears in " + log.string());
+  }
+  // Short values and what is no credential stay free to appear.
+  e2e::ChildProcess p({"/bin/sh", "-c", "printf 'short uid 1 socialId 6\\n' > \"$2\"", "sh", "--log", log.string(),
+                       "--profile", (dir / "profile.json").string()},
+                      dir.path(), "clean");
+  EXPECT_EQ(p.wait(std::chrono::seconds(10)), 0);
+}
