@@ -298,7 +298,7 @@ TEST_F(LocaleTest, FaultyStringFileFailsClearlyAndChangesNothing) {
   };
   const std::string deep = "{\"nick_ok\": \"x\", \"k\": " + std::string(100000, '[') + std::string(100000, ']') + "}";
   const Case cases[] = {
-      {deep, "not valid JSON: nested deeper than 500 levels"},
+      {deep, "string file is nested deeper than 500 levels"},
       {"", "not valid JSON"},
       {"{\"nick_ok\": \"x\",", "not valid JSON"},
       {"{\"nick_ok\": \"x\"} trailing", "not valid JSON"},
