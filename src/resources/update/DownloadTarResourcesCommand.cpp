@@ -286,15 +286,20 @@ void DownloadTarResourcesCommand::fileParsed(TarParserEvent& event) {
   auto keep = shared_from_this();
   const auto& file = event.file();
   writer_->submit(file, map_->find(file->name),
-                  weak_.bind([name = file->name](DownloadTarResourcesCommand* self, StoredFileWriter::Outcome o) {
-                    self->fileStored(name, static_cast<int>(o));
+                  weak_.bind([name = file->name, size = std::uint64_t{file->size}](DownloadTarResourcesCommand* self,
+                                                                                   StoredFileWriter::Outcome o) {
+                    self->fileStored(name, size, static_cast<int>(o));
                   }));
 }
 
-void DownloadTarResourcesCommand::fileStored(const std::string& name, int outcome) {
+void DownloadTarResourcesCommand::fileStored(const std::string& name, std::uint64_t size, int outcome) {
   auto o = static_cast<StoredFileWriter::Outcome>(outcome);
-  if (o != StoredFileWriter::Outcome::Recorded)
+  if (o != StoredFileWriter::Outcome::Recorded) {
     Tracer::add("DownloadTarResourcesCommand.fileParsed: " + name + " is not stored: " + StoredFileWriter::describe(o));
+  } else {
+    ++filesStored_;
+    bytesStored_ += size;
+  }
   if (finished_) return;
   auto keep = shared_from_this();
   // Every entry is accounted for, stored or not: the sub-download counted it
@@ -355,6 +360,10 @@ void DownloadTarResourcesCommand::endWithError() {
 void DownloadTarResourcesCommand::finish() {
   TimeLogger::stop(TIME_OPERATION);
   Tracer::add(TimeLogger::getOperationLog(TIME_OPERATION));
+  // What the player's device received, for whoever reads the console (the
+  // demo's summary does); files that came but were not kept do not count.
+  DebugConsole::write("DownloadTarResourcesCommand: " + std::to_string(filesStored_) + " files stored, " +
+                      std::to_string(bytesStored_) + " bytes");
   stageListeners_.reset();
   finished_ = true;
 }
