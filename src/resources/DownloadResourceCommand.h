@@ -11,10 +11,16 @@
 // whole or not at all, so a failed load or write leaves an existing file of
 // that name as it was.
 //
+// With expectedSha256 set, a body whose SHA-256 differs is not written: a
+// server that answers 200 with an error page, or a body cut short by a
+// closed connection, must not become the file the map names.
+//
 // Completes without a result once the file is written; fails with
 // "DownloadResourceCommand " and the error notice's text form otherwise.
 
+#include <array>
 #include <cstdint>
+#include <optional>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -42,6 +48,7 @@ class DownloadResourceCommand : public platform::AsyncCommand {
   // The path is a file the launcher keeps for itself (the resource map's
   // copy), not a stored name from outside, which may never be one.
   bool launcherFile = false;
+  std::optional<std::array<std::uint8_t, 32>> expectedSha256;  // the map's digest of the file, if known
 
   const std::string& path() const { return path_; }
   const std::string& serverPath() const { return serverPath_; }
