@@ -98,9 +98,6 @@ class URLRewriter : public platform::URLResolver, public std::enable_shared_from
   static bool isStorableName(std::string_view storedName);
   // On-demand downloads under way.
   std::size_t pendingDownloads() const { return pending_.size(); }
-  // The name of the stored copy of the map below the storage root.
-  static constexpr const char* MAP_FILE = "rewriterMobile.js";
-
 
  private:
   URLRewriter(ResourceTable fullHash, std::string serverPath, std::shared_ptr<const core::LauncherContext> settings);
