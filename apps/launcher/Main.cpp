@@ -17,6 +17,7 @@
 #include "platform/desktop/UvLoop.h"
 #include "platform/display/DisplayObject.h"
 #include "platform/display/Stage.h"
+#include "platform/fs/FileSystem.h"
 #include "platform/modules/ClassSpace.h"
 #include "app/VornMobilePreloaderAndroid.h"
 #include "startup/BuildSettings.h"
@@ -100,6 +101,8 @@ int run(const LauncherOptions& o) {
       say("cannot use the screenshots folder " + shots.string() + (ec ? ": " + ec.message() : ""));
       return LauncherOptions::kFailure;
     }
+    // Screenshots may go below the storage root; no stored name may name them.
+    platform::FileSystem::reservePath(shots);
   }
   ro.storageDir = o.storageDir;
   ro.cacheDir = o.cacheDir;

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "platform/log/DebugConsole.h"
+#include "platform/log/LogText.h"
 #include "platform/log/StackTrace.h"
 #include "core/TracerPanelView.h"
 
@@ -30,8 +31,9 @@ void Tracer::addTexts(const std::vector<std::string>& texts) {
   auto& p = panel();
   std::string panelLine;
   for (const auto& t : texts) {
+    // The console escapes what it writes; the panel is a log line too.
     platform::DebugConsole::write(t);
-    if (p) panelLine += t + " ";
+    if (p) panelLine += platform::escapeLogText(t) + " ";
   }
   if (p) p->append(panelLine + "\n");
 }
@@ -45,7 +47,9 @@ void Tracer::addStackTexts(const std::vector<std::string>& texts) {
     stack = stackText(e.what());
   }
   addTexts({joinComma(texts)});
-  addTexts({stack});
+  // The stack is our own text of several lines, and stays so.
+  platform::DebugConsole::writeOwnLines(stack);
+  if (auto& p = panel()) p->append(stack + " \n");
 }
 
 void Tracer::toTop() {

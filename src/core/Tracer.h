@@ -2,7 +2,9 @@
 // The diagnostic log. add() writes each value as a console line of its own
 // and, once a panel exists, appends the values (each followed by a space) and
 // a line break to the on-screen panel. addStack() and toTop() do nothing
-// until the panel has been initialised.
+// until the panel has been initialised. Values are escaped on the way (see
+// platform/log/LogText.h): an outside text with a line break or a terminal
+// sequence in it stays one inert line in the console and on the panel.
 
 #include <memory>
 #include <string>

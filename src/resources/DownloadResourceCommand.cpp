@@ -35,7 +35,8 @@ void DownloadResourceCommand::execute() {
   markRunning();
   // The path is a stored name from the resource map, which comes from
   // outside: it is checked before a byte is requested.
-  auto target = FileSystem::tryResolveBelow(storageRoot(useCacheDirectory), path_);
+  auto target = launcherFile ? FileSystem::tryResolveBelow(storageRoot(useCacheDirectory), path_)
+                             : FileSystem::tryResolveStoredName(storageRoot(useCacheDirectory), path_);
   if (!target) {
     core::Tracer::add("DownloadResourceCommand.execute: refused the unsafe path", path_);
     notifyFail("DownloadResourceCommand unsafe path \"" + path_ + "\": not a name below the storage root");

@@ -6,7 +6,8 @@
 //
 // The path is checked before anything is requested: a path that would leave
 // the storage root (an absolute name, "..", a backslash, a control
-// character) fails the command and nothing is written. The file is written
+// character) or, unless launcherFile, lands on a place the launcher keeps
+// for itself fails the command and nothing is written. The file is written
 // whole or not at all, so a failed load or write leaves an existing file of
 // that name as it was.
 //
@@ -44,6 +45,9 @@ class DownloadResourceCommand : public platform::AsyncCommand {
   bool gz = false;       // fetch the gzip variant and unpack it
   bool uncache = false;  // add a cache-busting query
   bool useCacheDirectory = false;  // below the cache directory, not the storage root
+  // The path is a file the launcher keeps for itself (the resource map's
+  // copy), not a stored name from outside, which may never be one.
+  bool launcherFile = false;
   std::optional<std::array<std::uint8_t, 32>> expectedSha256;  // the map's digest of the file, if known
 
   const std::string& path() const { return path_; }

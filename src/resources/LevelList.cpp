@@ -22,10 +22,13 @@ LevelList LevelList::fromJson(const nlohmann::json& decoded) {
   return list;
 }
 
-std::optional<nlohmann::json> LevelList::decode(std::string_view text) {
+std::optional<nlohmann::json> LevelList::decode(std::string_view text, std::string* why) {
   nlohmann::json value;
-  if (!platform::tryParseJson(text, value)) return std::nullopt;
-  if (!value.is_object()) return std::nullopt;
+  if (!platform::tryParseJson(text, value, why)) return std::nullopt;
+  if (!value.is_object()) {
+    if (why) *why = std::string("a JSON ") + value.type_name() + ", not an object";
+    return std::nullopt;
+  }
   return value;
 }
 

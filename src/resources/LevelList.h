@@ -26,9 +26,10 @@ class LevelList {
   // The names of a decoded list: the member names of an object; anything
   // that is not an object gives an empty list.
   static LevelList fromJson(const nlohmann::json& decoded);
-  // Decodes the list file's text: nullopt when it is not JSON or not an
-  // object (an empty response included). Never throws for bad input.
-  static std::optional<nlohmann::json> decode(std::string_view text);
+  // Decodes the list file's text: nullopt when it is not JSON, nests deeper
+  // than outside JSON may, or is not an object (an empty response
+  // included), with the reason in why. Never throws for bad input.
+  static std::optional<nlohmann::json> decode(std::string_view text, std::string* why = nullptr);
 
   bool contains(std::string_view name) const;
   std::size_t size() const { return names_.size(); }

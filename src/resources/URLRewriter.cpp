@@ -31,7 +31,7 @@ std::string URLRewriter::STORAGE_PATH(const core::LauncherContext& settings) {
 }
 
 bool URLRewriter::isStorableName(std::string_view storedName) {
-  return platform::FileSystem::isSafeRelativeName(storedName);
+  return platform::FileSystem::isStoredName(storedName);
 }
 
 std::shared_ptr<URLRewriter> URLRewriter::create(ResourceTable fullHash, std::string serverPath,
@@ -55,7 +55,12 @@ URLRewriter::URLRewriter(ResourceTable fullHash, std::string serverPath,
       hash_(emptyTable()),
       // The store's own live entry, made (not flushed) when missing, so what
       // this rewriter records reaches disk with anyone's next flush.
-      registry_(platform::LocalStore::open(kStoreName)->object(kRegistryKey)) {}
+      registry_(platform::LocalStore::open(kStoreName)->object(kRegistryKey)) {
+  // The map's own copy is the launcher's, below either root: no stored name
+  // of the map it came from may overwrite it.
+  platform::FileSystem::reservePath(platform::FileSystem::storageRoot() / MAP_FILE);
+  platform::FileSystem::reservePath(platform::FileSystem::cacheDirectory() / MAP_FILE);
+}
 
 URLRewriter::~URLRewriter() = default;
 

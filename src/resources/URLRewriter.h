@@ -13,9 +13,10 @@
 // later replaced.
 //
 // Stored names come from outside. A storage entry whose stored name is not a
-// safe relative name (see FileSystem::resolveBelow) is never downloaded into
-// or read from the storage root; it is logged once when the map is prepared
-// and keeps resolving to the server.
+// stored name the storage root can take (see FileSystem::isStoredName: a
+// safe relative name, none of the launcher's own files) is never downloaded
+// into or read from the storage root; it is logged once when the map is
+// prepared and keeps resolving to the server.
 
 #include <cstdint>
 #include <map>
@@ -49,6 +50,9 @@ class URLRewriter : public platform::URLResolver, public std::enable_shared_from
   // directory) when the settings keep downloads in the cache, otherwise
   // "app-storage:/".
   static std::string STORAGE_PATH(const core::LauncherContext& settings);
+  // The resource map's copy in the storage root: the launcher's own file,
+  // never a stored name.
+  static constexpr const char* MAP_FILE = "rewriterMobile.js";
 
   // fullHash: the decoded, not yet classified map; serverPath ends with "/".
   // The settings give the pattern lists (prepare() needs them) and the
@@ -95,9 +99,6 @@ class URLRewriter : public platform::URLResolver, public std::enable_shared_from
   static bool isStorableName(std::string_view storedName);
   // On-demand downloads under way.
   std::size_t pendingDownloads() const { return pending_.size(); }
-  // The name of the stored copy of the map below the storage root.
-  static constexpr const char* MAP_FILE = "rewriterMobile.js";
-
 
  private:
   URLRewriter(ResourceTable fullHash, std::string serverPath, std::shared_ptr<const core::LauncherContext> settings);

@@ -1,11 +1,13 @@
 // Status events come from the native halves of the two bridges: a code and a
 // level text. Whatever they hold must end in a dispatched event, the
 // unknown-code line or a JsonError; nothing else may escape and nothing may
-// crash. Input: the code, a line break, the level.
+// crash. Input: the code, a line break, the level (which may be in the
+// repeat form of FuzzInput.h).
 #include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "FuzzInput.h"
 #include "bridges/orvs/ORVService.h"
 #include "bridges/qesocial/QeSocial.h"
 #include "platform/log/DebugConsole.h"
@@ -42,7 +44,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string_view input(reinterpret_cast<const char*>(data), size);
   auto nl = input.find('\n');
   std::string code(input.substr(0, nl));
-  std::string level(nl == std::string_view::npos ? std::string_view() : input.substr(nl + 1));
+  // The level may be in the repeat form, for depth.
+  const std::string_view levelPart = nl == std::string_view::npos ? std::string_view() : input.substr(nl + 1);
+  std::string expanded;
+  std::string level(vorn::fuzz::expandInput(reinterpret_cast<const std::uint8_t*>(levelPart.data()), levelPart.size(),
+                                            expanded));
   try {
     vorn::bridges::orvs::ORVService::handleStatus(code, level);
   } catch (const vorn::platform::JsonError&) {

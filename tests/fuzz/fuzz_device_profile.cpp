@@ -3,10 +3,12 @@
 #include <cstdint>
 #include <string_view>
 
+#include "FuzzInput.h"
 #include "platform/desktop/DeviceProfile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  std::string_view text(reinterpret_cast<const char*>(data), size);
+  std::string expanded;
+  std::string_view text = vorn::fuzz::expandInput(data, size, expanded);
   try {
     auto p = vorn::platform::desktop::DeviceProfile::parse(text, "fuzz.json");
     // What the backend derives from a profile must hold for any accepted one.

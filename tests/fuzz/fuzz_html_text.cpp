@@ -4,12 +4,16 @@
 #include <cstdint>
 #include <string>
 
+#include "FuzzInput.h"
 #include "platform/text/HtmlText.h"
 #include "platform/display/TextField.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace vorn::platform;
-  std::string html(reinterpret_cast<const char*>(data), size);
+  std::string expanded;
+  // Marked-up texts are a few hundred bytes; 4 KiB still nests a thousand
+  // tags deep.
+  std::string html(vorn::fuzz::expandInput(data, size, expanded, 4 * 1024));
   StyledText st = HtmlText::parse(html, TextFormat::defaults());
   // Runs cover the text without gaps.
   std::size_t at = 0;

@@ -3,10 +3,12 @@
 #include <cstdint>
 #include <string_view>
 
+#include "FuzzInput.h"
 #include "ScriptRunner.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  std::string_view text(reinterpret_cast<const char*>(data), size);
+  std::string expanded;
+  std::string_view text = vorn::fuzz::expandInput(data, size, expanded);
   try {
     auto steps = vorn::launcher::Script::parse(text, "fuzz.json");
     for (std::size_t i = 0; i < steps.size(); ++i) {

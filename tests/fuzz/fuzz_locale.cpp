@@ -7,13 +7,15 @@
 #include <string>
 #include <string_view>
 
+#include "FuzzInput.h"
 #include "locale/LocaleDomain.h"
 #include "locale/LocaleFile.h"
 
 using namespace vorn::locale;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const std::string_view text(reinterpret_cast<const char*>(data), size);
+  std::string expanded;
+  const std::string_view text = vorn::fuzz::expandInput(data, size, expanded);
   LocaleFile file;
   try {
     file = parseLocaleFile(text);

@@ -1,17 +1,21 @@
 // The server's offer list and the store's product list come from outside:
 // whatever JSON they hold, the serializers must read it without crashing,
 // agree on which offers there are, and fill only prices the store named.
-// Input: a JSON text, the offer list; its member "products" (when there is
-// one) is then taken as the store's answer.
+// Input: a JSON text (which may be in the repeat form of FuzzInput.h, for
+// depth), the offer list; its member "products" (when there is one) is then
+// taken as the store's answer. Both arrive as outside text, so they are read
+// the way the launcher reads such text, bounded in depth.
 #include <cstdint>
 #include <set>
 #include <string>
 
 #include <nlohmann/json.hpp>
 
+#include "FuzzInput.h"
 #include "commerce/purchases/GooglePlayPurchasesSerializer.h"
 #include "commerce/purchases/PurchasesSerializer.h"
 #include "platform/log/DebugConsole.h"
+#include "platform/values/Json.h"
 #include "toolkit/GUIConfig.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -19,8 +23,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   (void)quiet;
   // The emulator's store answers at once, so no query is left waiting.
   vorn::toolkit::GUIConfig::setIsEmulator(true);
-  const auto input = nlohmann::json::parse(data, data + size, nullptr, false);
-  if (input.is_discarded()) return 0;
+  std::string expanded;
+  nlohmann::json input;
+  try {
+    input = vorn::platform::parseJson(vorn::fuzz::expandInput(data, size, expanded));
+  } catch (const vorn::platform::JsonError&) {
+    return 0;
+  }
 
   vorn::commerce::PurchasesSerializer base;
   vorn::commerce::GooglePlayPurchasesSerializer store;

@@ -1,22 +1,35 @@
-// The resource map reader and the pattern matcher on arbitrary bytes. The
-// reader must either throw ResourceMapError or give a table whose every
-// entry is found under its name, has a stored name and, once classified,
-// carries exactly the flags the plain matching rule gives; the digests it
-// kept are the same whichever way the text is read. The same bytes,
-// cut into lines, also serve as patterns and names for a compiled matcher
-// that must agree with the plain rule.
+// The resource map reader on arbitrary bytes, and the map followed to where
+// the launcher takes it. The reader must either throw ResourceMapError or
+// give a table whose every entry is found under its name and has a stored
+// name, with the same entries and digests whether it reads a copy or in
+// place. The table then goes into a URLRewriter prepared for a level, which
+// classifies it: every entry
+// must carry exactly the flags the plain matching rule gives, and
+// getURLByName must answer each one by the placement rules (half of them
+// recorded as downloaded). No answer may point into the storage root at
+// anything but a stored name, and nothing the update chooses to download may
+// land in the store's folder or on the map's own copy.
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
-#include <map>
-#include <span>
+#include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
 
-#include "resources/PatternMatcher.h"
+#include "FuzzInput.h"
+#include "core/LauncherContext.h"
 #include "locale/Locale.h"
+#include "platform/fs/FileSystem.h"
+#include "platform/log/DebugConsole.h"
+#include "platform/store/LocalStore.h"
+#include "resources/PatternMatcher.h"
 #include "resources/ResourceConfigAndroid.h"
 #include "resources/ResourceMapReader.h"
+#include "resources/URLRewriter.h"
+#include "resources/update/TarUpdatePlan.h"
 
 using namespace vorn::resources;
 
@@ -29,17 +42,45 @@ void require(bool ok) {
 // The lists read their locale keys from the built-in string table, as at start-up.
 std::string builtInText(const std::string& key) { return vorn::locale::Locale::getString(key); }
 
-void checkMap(std::string_view text) {
-  static const ResourceConfigAndroid base({builtInText, "/low", "/75"});
-  ResourceMapReader reader;
+// The launcher's places, once per process: a storage root with the store
+// below it, in memory where the machine has /dev/shm, and the lists.
+struct World {
+  std::filesystem::path root, storeDir, mapCopy;
+  ResourceConfigAndroid lists{{builtInText, "/low", "/75"}};
+  ResourceMapReader reader;  // kept: its buffers are reused
+  std::shared_ptr<vorn::platform::StoreObject> registry;
+
+  World() {
+    vorn::platform::DebugConsole::setStderrEnabled(false);
+    const std::filesystem::path base =
+        std::filesystem::exists("/dev/shm") ? std::filesystem::path("/dev/shm") : std::filesystem::temp_directory_path();
+    root = base / ("vorn-fuzz-map-" + std::to_string(::getpid())) / "storage";
+    storeDir = root / ".store";
+    mapCopy = root / URLRewriter::MAP_FILE;
+    vorn::platform::FileSystem::setStorageRoot(root);
+    vorn::platform::FileSystem::setCacheDirectory(root.parent_path() / "cache");
+    vorn::platform::LocalStore::setDirectory(storeDir);
+    registry = vorn::platform::LocalStore::open("vornzone")->object("downloaded");
+  }
+  // Where the update would write a stored name, said without the launcher's
+  // own check: the store's folder or below it, or the map's copy.
+  bool ownPlace(std::string_view stored) const {
+    const auto p = (root / std::string(stored)).lexically_normal();
+    auto [a, b] = std::mismatch(storeDir.begin(), storeDir.end(), p.begin(), p.end());
+    return a == storeDir.end() || p == mapCopy;
+  }
+};
+
+void check(std::string_view text) {
+  static World world;
   ResourceMapReport report;
   ResourceTable table;
   try {
-    table = reader.read(text, &report);
+    table = world.reader.read(text, &report);
   } catch (const ResourceMapError&) {
     std::string copy(text);
     try {
-      reader.readInPlace(copy);
+      world.reader.readInPlace(copy);
       require(false);  // both ways of reading agree on rejection
     } catch (const ResourceMapError&) {
     }
@@ -47,70 +88,79 @@ void checkMap(std::string_view text) {
   }
   require(report.samples.size() <= ResourceMapReport::kMaxSamples);
   require(report.samples.size() <= report.skippedEntries + report.sizeReplaced + report.digestsDropped);
-
-  ResourceConfigAndroid config = base;
-  config.extendDownloadDirs(text.size() % 2 ? 4 : 19);
-  table.classify(config);
+  {
+    std::string copy(text);
+    const ResourceTable again = world.reader.readInPlace(copy);
+    require(copy == text);
+    require(again.size() == table.size());
+    for (std::size_t i = 0; i < again.size(); ++i) {
+      require(again.list()[i].key == table.list()[i].key);
+      require(again.list()[i].md5Name == table.list()[i].md5Name);
+      require(again.list()[i].size == table.list()[i].size);
+      const auto* d1 = again.sha256(again.list()[i]);
+      const auto* d2 = table.sha256(table.list()[i]);
+      require((d1 == nullptr) == (d2 == nullptr) && (!d1 || *d1 == *d2));
+    }
+  }
   for (const auto& e : table.list()) {
     require(table.find(e.key) == &e);
     require(!e.md5Name.empty());
-    require(int(e.pathInServer) + int(e.pathInApp) + int(e.pathInStorage) <= 1);
-    const bool server = PatternMatcher::matchesAny(e.key, config.serverDirs);
-    const bool app = !server && PatternMatcher::matchesAny(e.key, config.appDirs);
-    const bool storage = !server && !app && PatternMatcher::matchesAny(e.key, config.appStorageDirs);
-    require(e.pathInServer == server && e.pathInApp == app && e.pathInStorage == storage);
-    require(e.pathInPreload == PatternMatcher::matchesAny(e.key, config.preloadDirs));
-    require(e.pathInGui == PatternMatcher::matchesAny(e.key, config.downloadDirs));
   }
 
-  std::string copy(text);
-  const ResourceTable again = reader.readInPlace(copy);
-  require(copy == text);
-  require(again.size() == table.size());
-  for (std::size_t i = 0; i < again.size(); ++i) {
-    require(again.list()[i].key == table.list()[i].key);
-    require(again.list()[i].md5Name == table.list()[i].md5Name);
-    require(again.list()[i].size == table.list()[i].size);
-    const auto* d1 = again.sha256(again.list()[i]);
-    const auto* d2 = table.sha256(table.list()[i]);
-    require((d1 == nullptr) == (d2 == nullptr) && (!d1 || *d1 == *d2));
-  }
-}
-
-// Lines up to the first empty line are patterns, in lists of three; the
-// rest are names.
-void checkMatcher(std::string_view text) {
-  std::vector<std::string> lines;
-  for (std::size_t at = 0; at <= text.size();) {
-    const auto nl = std::min(text.find('\n', at), text.size());
-    lines.emplace_back(text.substr(at, nl - at));
-    at = nl + 1;
-  }
-  std::vector<std::vector<std::string>> lists(1);
+  // Half the entries recorded as downloaded, as an earlier update would.
+  const std::size_t salt = text.size();
+  world.registry->clear();
   std::size_t i = 0;
-  for (; i < lines.size() && !lines[i].empty(); ++i) {
-    if (lists.back().size() == 3 && lists.size() < PatternMatcher::kMaxLists) lists.emplace_back();
-    lists.back().push_back(lines[i]);
+  for (const auto& e : table.list())
+    if (++i % 2 == salt % 2) world.registry->set(std::string(e.key), nlohmann::json{{"name", std::string(e.md5Name)}});
+
+  auto settings = std::make_shared<vorn::core::LauncherContext>();
+  settings->resourceLists = std::make_shared<ResourceConfigAndroid>(world.lists);
+  const std::string server = "http://h/vorn/";
+  auto rewriter = URLRewriter::create(std::move(table), server, settings);
+  rewriter->onDemandDownloads = false;
+  rewriter->prepare(salt % 3 ? 3 : 12);
+  const ResourceConfig& lists = *settings->resourceLists;
+  const std::string storage = rewriter->_appStoragePath;
+  for (const auto& e : rewriter->list()) {
+    require(rewriter->hash()->find(e.key) != nullptr);
+    require(int(e.pathInServer) + int(e.pathInApp) + int(e.pathInStorage) <= 1);
+    const bool server_ = PatternMatcher::matchesAny(e.key, lists.serverDirs);
+    const bool app = !server_ && PatternMatcher::matchesAny(e.key, lists.appDirs);
+    const bool inStorage = !server_ && !app && PatternMatcher::matchesAny(e.key, lists.appStorageDirs);
+    require(e.pathInServer == server_ && e.pathInApp == app && e.pathInStorage == inStorage);
+    require(e.pathInPreload == PatternMatcher::matchesAny(e.key, lists.preloadDirs));
+    require(e.pathInGui == PatternMatcher::matchesAny(e.key, lists.downloadDirs));
+
+    const std::string key(e.key), stored(e.md5Name);
+
+    const std::string url = rewriter->getURLByName(key);
+    if (key.empty() || key.find(":/") != std::string::npos) {
+      require(url == key);
+      continue;
+    }
+    if (e.pathInApp)
+      require(url == key);
+    else if (e.pathInStorage && rewriter->downloaded(key) && URLRewriter::isStorableName(stored))
+      require(url == storage + stored);
+    else
+      require(url == server + stored);
+    if (url.rfind(storage, 0) == 0) require(!world.ownPlace(std::string_view(url).substr(storage.size())));
   }
-  std::vector<std::span<const std::string>> spans(lists.begin(), lists.end());
-  const PatternMatcher matcher(spans);
-  for (; i < lines.size(); ++i) {
-    std::uint32_t want = 0;
-    for (std::size_t l = 0; l < lists.size(); ++l)
-      if (PatternMatcher::matchesAny(lines[i], lists[l])) want |= 1u << l;
-    require(matcher.match(lines[i]) == want);
-    const std::string& other = i > 0 ? lines[i - 1] : lines[i];
-    std::uint32_t a = 0, b = 0;
-    matcher.matchTwo(lines[i], other, a, b);
-    require(a == want && b == matcher.match(other));
+  const auto choice = TarUpdatePlan::chooseFiles(
+      rewriter->list(), [&](std::string_view n) { return rewriter->downloaded(n); },
+      [&](std::string_view n) { return n.size() % 2 == salt % 2; }, salt % 5 == 0);
+  for (const auto& name : choice.names) {
+    const ResourceProperty* e = rewriter->hash()->find(name);
+    require(e && e->pathInStorage);
+    require(!world.ownPlace(e->md5Name));
   }
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const std::string_view text(reinterpret_cast<const char*>(data), size);
-  checkMap(text);
-  if (size <= 4096) checkMatcher(text);
+  std::string expanded;
+  check(vorn::fuzz::expandInput(data, size, expanded));
   return 0;
 }

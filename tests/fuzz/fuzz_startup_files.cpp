@@ -1,6 +1,6 @@
 // The start-up files: the packaged configuration and the server's version
 // file. Input: configuration text, a NUL, version text, a NUL, a shard from
-// a sign-in answer. Whatever they hold, the configuration yields either no
+// a sign-in answer (either file may be in the repeat form of FuzzInput.h). Whatever they hold, the configuration yields either no
 // domain or an http(s) origin whose host only the shard may extend, and the
 // version command always completes, with "v0" or the root element's text.
 #include <cstdint>
@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "FuzzInput.h"
 #include "platform/log/DebugConsole.h"
 #include "platform/testing/ManualLoop.h"
 #include "platform/testing/ScriptedHttpTransport.h"
@@ -47,11 +48,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static const bool quiet = (platform::DebugConsole::setStderrEnabled(false), true);
   (void)quiet;
   std::string_view rest(reinterpret_cast<const char*>(data), size);
-  const std::string_view configText = nextPart(rest);
-  const std::string_view versionText = nextPart(rest);
+  // Each file may be given in the repeat form, for depth.
+  std::string configStorage, versionStorage;
+  const std::string_view configPart = nextPart(rest);
+  const std::string_view versionPart = nextPart(rest);
+  const std::string_view configText = fuzz::expandInput(reinterpret_cast<const std::uint8_t*>(configPart.data()),
+                                                        configPart.size(), configStorage);
+  const std::string_view versionText = fuzz::expandInput(reinterpret_cast<const std::uint8_t*>(versionPart.data()),
+                                                         versionPart.size(), versionStorage);
   const std::string shard(nextPart(rest));
 
-  platform::testing::ManualLoop loop;
+  // Kept from run to run: a loop and a transport cost more to make than a
+  // small file costs to read.
+  static platform::testing::ManualLoop loop;
+  static platform::testing::ScriptedHttpTransport http;
   auto context = std::make_shared<core::PreloadContext>();
   try {
     context->parseXML(*platform::parseXml(configText));
@@ -65,7 +75,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (after && !plainOrigin(*after)) std::abort();
   if (auto sp = context->serverPath(); sp && (!after || !sp->starts_with(*after))) std::abort();
 
-  platform::testing::ScriptedHttpTransport http;
   http.setFallback(platform::testing::ScriptedHttpTransport::Answer::ok(std::string(versionText)));
   auto cmd = std::make_shared<startup::LoadVersionCommand>(context);
   cmd->execute();

@@ -55,11 +55,25 @@ bool same(const nlohmann::json& a, const nlohmann::json& b) {
 
 nlohmann::json asJson(const StoreImage& img) { return img.content(); }
 
+// The folder once per process, in memory where the machine has /dev/shm:
+// opening, flushing and reopening then cost no disk and no set-up per run.
+const fs::path& storeFolder() {
+  static const fs::path dir = [] {
+    const fs::path base = fs::exists("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
+    fs::path d = base / ("vorn-fuzz-store-" + std::to_string(::getpid()));
+    std::error_code ec;
+    fs::remove_all(d, ec);
+    fs::create_directories(d);
+    return d;
+  }();
+  return dir;
+}
+
 void throughTheOpener(std::string_view snapshot, std::string_view journal, const nlohmann::json& expected) {
-  static const fs::path dir = fs::temp_directory_path() / ("vorn-fuzz-store-" + std::to_string(::getpid()));
+  const fs::path& dir = storeFolder();
+  // What the last run left: copies of damaged files, the lock, temporaries.
   std::error_code ec;
-  fs::remove_all(dir, ec);
-  fs::create_directories(dir);
+  for (const auto& e : fs::directory_iterator(dir, ec)) fs::remove(e.path(), ec);
   writeBytes(dir / "vornzone.snapshot", snapshot);
   writeBytes(dir / "vornzone.journal", journal);
   LocalStore::closeAll();
@@ -73,7 +87,6 @@ void throughTheOpener(std::string_view snapshot, std::string_view journal, const
   after["fuzz"] = "added";
   check(same(LocalStore::open("vornzone")->snapshot(), after));
   LocalStore::closeAll();
-  fs::remove_all(dir, ec);
 }
 
 }  // namespace

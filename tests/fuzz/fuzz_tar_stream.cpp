@@ -1,6 +1,7 @@
 // Arbitrary bytes through the streaming tar parser in pieces of random size,
 // checked against the same bytes given at once and against the whole-archive
 // read: arrival must never change what is announced.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "FuzzInput.h"
 #include "platform/values/ByteArray.h"
 #include "platform/values/ChunkQueue.h"
 #include "resources/tar/StreamTarParser.h"
@@ -31,8 +33,12 @@ std::string describe(const TarFile& f) {
   return f.name + '\0' + std::to_string(f.size) + '\0' + f.data.toString();
 }
 
-// maxPiece 0: everything in one piece.
-Run feed(const std::uint8_t* data, std::size_t size, std::uint32_t seed, std::size_t maxPiece) {
+// maxPiece 0: everything in one piece. Past smallUntil bytes (eight blocks)
+// the pieces are up to 4096 bytes: a header split across
+// arrivals takes the same path at any offset, and tiny pieces all through an
+// archive of megabytes cost more than everything else together.
+Run feed(const std::uint8_t* data, std::size_t size, std::uint32_t seed, std::size_t maxPiece,
+         std::size_t smallUntil = 4096) {
   Run run;
   auto source = std::make_shared<ChunkQueue>();
   StreamTarParser parser(source);
@@ -42,7 +48,8 @@ Run feed(const std::uint8_t* data, std::size_t size, std::uint32_t seed, std::si
   auto onEnd = parser.listen(TarParserEvent::ARCHIVE_PARSED, [&](vorn::platform::Event&) { run.ended = true; });
   std::minstd_rand rng(seed);
   for (std::size_t at = 0; at < size && !run.ended;) {
-    std::size_t n = maxPiece ? std::min(size - at, std::size_t(1) + rng() % maxPiece) : size - at;
+    const std::size_t most = at < smallUntil ? maxPiece : std::max<std::size_t>(maxPiece, 4096);
+    std::size_t n = maxPiece ? std::min(size - at, std::size_t(1) + rng() % most) : size - at;
     source->append(std::span<const std::uint8_t>(data + at, n));
     at += n;
     parser.recursiveRead();
@@ -57,11 +64,18 @@ void require(bool ok) {
   if (!ok) std::abort();
 }
 
+// The pieces' seed from the bytes. Not traced: a comparison hook on every
+// byte of a megabyte input would cost more than the parser.
+VORN_FUZZ_UNTRACED std::uint32_t seedOf(const std::uint8_t* data, std::size_t size) {
+  std::uint32_t seed = 2166136261u;
+  for (std::size_t i = 0; i < size; ++i) seed = (seed ^ data[i]) * 16777619u;
+  return seed;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  std::uint32_t seed = 2166136261u;
-  for (std::size_t i = 0; i < size; ++i) seed = (seed ^ data[i]) * 16777619u;
+  const std::uint32_t seed = seedOf(data, size);
 
   Run whole = feed(data, size, seed, 0);
   for (std::size_t maxPiece : {std::size_t(4096), std::size_t(16)}) {

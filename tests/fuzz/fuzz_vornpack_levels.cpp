@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "FuzzInput.h"
 #include "LevelsFile.h"
 
 using namespace vorn::vornpack;
@@ -16,7 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static const std::vector<std::string> names = {
       "VornMobileClasses.swf", "lib/graphics/gui/swf/blocks.swf", "lib/graphics/icons/a.png",
       "lib/sounds/guisfx.swf", "locale.js",                       "t1_tutorial_intro.swf"};
-  const std::string_view text(reinterpret_cast<const char*>(data), size);
+  std::string expanded;
+  const std::string_view text = vorn::fuzz::expandInput(data, size, expanded);
   LevelsSpec selection;
   try {
     selection = parseLevelsFile(text);

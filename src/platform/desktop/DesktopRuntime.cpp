@@ -171,6 +171,12 @@ void DesktopRuntime::Impl::setUp(DesktopRuntime* owner) {
   ensureDirectory(FileSystem::storageRoot(), "the storage");
   ensureDirectory(FileSystem::cacheDirectory(), "the cache");
   LocalStore::setDirectory(options.storeDir.empty() ? FileSystem::storageRoot() / ".store" : options.storeDir);
+  // One process at a time on a storage: a second one stops here, before it
+  // has read or written anything.
+  LocalStore::lockDirectory();
+  // The logs may be put below the storage root; no stored name may name them.
+  if (!options.logFile.empty()) FileSystem::reservePath(options.logFile);
+  if (!options.callLog.empty()) FileSystem::reservePath(options.callLog);
 
   if (!options.logFile.empty()) {
     if (!DebugConsole::setFile(options.logFile))

@@ -9,7 +9,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <mutex>
 #include <random>
+#include <set>
 #include <sstream>
 
 #include "platform/loop/Loop.h"
@@ -57,6 +59,41 @@ bool writeAll(int fd, const char* data, std::size_t size) {
 
 std::atomic<std::uint64_t> g_tempCounter{0};
 
+// Reserved paths, absolute and lexically normal. Written at start-up and read
+// for every stored name; the worker pool may read too.
+struct Reserved {
+  std::mutex mutex;
+  std::set<std::string> paths;
+};
+Reserved& reserved() {
+  static Reserved r;
+  return r;
+}
+
+fs::path normalAbsolute(const fs::path& p) {
+  std::error_code ec;
+  fs::path a = fs::absolute(p, ec);
+  if (ec) a = p;
+  a = a.lexically_normal();
+  // "dir/" and "dir" are the same place.
+  if (!a.has_filename() && a.has_parent_path() && a != a.root_path()) a = a.parent_path();
+  return a;
+}
+
+// Whether a lies below b or is b, segment by segment.
+bool within(const fs::path& a, const fs::path& b) {
+  auto ai = a.begin();
+  for (auto bi = b.begin(); bi != b.end(); ++bi, ++ai)
+    if (ai == a.end() || *ai != *bi) return false;
+  return true;
+}
+
+std::string shownName(std::string_view name) {
+  std::string shown;
+  for (unsigned char c : name) shown += (c < 0x20 || c == 0x7f) ? '?' : static_cast<char>(c);
+  return shown;
+}
+
 }  // namespace
 
 fs::path FileSystem::storageRoot() { return dirs().storage; }
@@ -83,12 +120,61 @@ bool FileSystem::isSafeRelativeName(std::string_view name) noexcept {
 
 fs::path FileSystem::resolveBelow(const fs::path& root, std::string_view name) {
   if (!isSafeRelativeName(name)) {
-    std::string shown;
-    for (unsigned char c : name) shown += (c < 0x20 || c == 0x7f) ? '?' : static_cast<char>(c);
-    throw PathError("unsafe name \"" + shown + "\": it must be a relative path without empty, '.' or '..' segments, "
+    throw PathError("unsafe name \"" + shownName(name) +
+                    "\": it must be a relative path without empty, '.' or '..' segments, "
                     "backslashes or control characters");
   }
   return root / fs::path(std::string(name));
+}
+
+void FileSystem::reservePath(const fs::path& p) {
+  auto& r = reserved();
+  std::lock_guard<std::mutex> lock(r.mutex);
+  r.paths.insert(normalAbsolute(p).string());
+}
+
+bool FileSystem::isReserved(const fs::path& p) {
+  const fs::path a = normalAbsolute(p);
+  auto& r = reserved();
+  std::lock_guard<std::mutex> lock(r.mutex);
+  for (const auto& held : r.paths) {
+    const fs::path h(held);
+    if (within(a, h) || within(h, a)) return true;
+  }
+  return false;
+}
+
+bool FileSystem::isStoredName(std::string_view name) noexcept {
+  if (!isSafeRelativeName(name)) return false;
+  try {
+    {
+      auto& r = reserved();
+      std::lock_guard<std::mutex> lock(r.mutex);
+      if (r.paths.empty()) return true;
+    }
+    const fs::path relative{std::string(name)};
+    return !isReserved(storageRoot() / relative) && !isReserved(cacheDirectory() / relative);
+  } catch (...) {
+    return false;
+  }
+}
+
+fs::path FileSystem::resolveStoredName(const fs::path& root, std::string_view name) {
+  fs::path p = resolveBelow(root, name);
+  if (!isStoredName(name) || isReserved(p))
+    throw PathError("stored name \"" + shownName(name) + "\" names a place the launcher keeps for itself");
+  return p;
+}
+
+std::optional<fs::path> FileSystem::tryResolveStoredName(const fs::path& root, std::string_view name) noexcept {
+  try {
+    if (!isStoredName(name)) return std::nullopt;
+    fs::path p = root / fs::path(std::string(name));
+    if (isReserved(p)) return std::nullopt;
+    return p;
+  } catch (...) {
+    return std::nullopt;
+  }
 }
 
 std::optional<fs::path> FileSystem::tryResolveBelow(const fs::path& root, std::string_view name) noexcept {

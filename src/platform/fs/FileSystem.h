@@ -7,7 +7,12 @@
 //
 // Every path built from outside input (stored names, tar entry names,
 // resource names) goes through resolveBelow(), which refuses names that would
-// escape their root.
+// escape their root. Stored names (the names a resource map or the
+// downloaded registry gives files) go through resolveStoredName(), which also
+// refuses the places the launcher keeps for itself below the root: the
+// local store's folder, the resource map's own copy, the log files. Whoever
+// writes such a file for itself reserves its path once, before any stored
+// name could reach it.
 
 #include <filesystem>
 #include <functional>
@@ -45,6 +50,22 @@ class FileSystem {
   static std::optional<std::filesystem::path> tryResolveBelow(const std::filesystem::path& root,
                                                               std::string_view name) noexcept;
   static bool isSafeRelativeName(std::string_view name) noexcept;
+
+  // A path the launcher keeps for itself (a file, or a folder with all below
+  // it). Relative paths are taken from the current folder.
+  static void reservePath(const std::filesystem::path& p);
+  // Whether p is a reserved path, lies below one, or holds one below it (so
+  // that deleting p would take it too).
+  static bool isReserved(const std::filesystem::path& p);
+  // Whether a name from outside may be a stored name: a safe relative name
+  // that names no reserved path below the storage root or the cache
+  // directory (the two roots stored files go below).
+  static bool isStoredName(std::string_view name) noexcept;
+  // resolveBelow() for a stored name, also refused (PathError) when it is
+  // not isStoredName() or names a reserved path below this root.
+  static std::filesystem::path resolveStoredName(const std::filesystem::path& root, std::string_view name);
+  static std::optional<std::filesystem::path> tryResolveStoredName(const std::filesystem::path& root,
+                                                                   std::string_view name) noexcept;
 
   static bool exists(const std::filesystem::path& p);
   static std::optional<std::uintmax_t> fileSize(const std::filesystem::path& p);

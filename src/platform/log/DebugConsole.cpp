@@ -4,6 +4,9 @@
 #include <cstdio>
 #include <map>
 #include <mutex>
+#include <string>
+
+#include "platform/log/LogText.h"
 
 namespace vorn::platform {
 
@@ -23,9 +26,11 @@ ConsoleState& state() {
 }
 }  // namespace
 
-void DebugConsole::write(std::string_view line) {
+namespace {
+
+void writeLine(std::string_view line) {
   auto& s = state();
-  std::map<std::uint64_t, Sink> sinks;
+  std::map<std::uint64_t, DebugConsole::Sink> sinks;
   {
     std::lock_guard<std::mutex> lock(s.mutex);
     FILE* out = s.file ? s.file : (s.stderrEnabled ? stderr : nullptr);
@@ -42,6 +47,31 @@ void DebugConsole::write(std::string_view line) {
     sinks = s.sinks;
   }
   for (auto& [id, sink] : sinks) sink(line);
+}
+
+}  // namespace
+
+void DebugConsole::write(std::string_view line) {
+  if (!needsLogEscape(line)) return writeLine(line);
+  writeLine(escapeLogText(line));
+}
+
+void DebugConsole::writeOwnLines(std::string_view text) {
+  std::string out;
+  std::size_t at = 0;
+  for (;;) {
+    const std::size_t nl = text.find('\n', at);
+    const std::string_view piece = text.substr(at, nl == std::string_view::npos ? std::string_view::npos : nl - at);
+    // A tab that opens a line is indentation of ours; any other is escaped.
+    std::size_t tabs = 0;
+    while (tabs < piece.size() && piece[tabs] == '\t') ++tabs;
+    out.append(piece.substr(0, tabs));
+    out += escapeLogText(piece.substr(tabs));
+    if (nl == std::string_view::npos) break;
+    out += '\n';
+    at = nl + 1;
+  }
+  writeLine(out);
 }
 
 bool DebugConsole::setFile(const std::string& path) {

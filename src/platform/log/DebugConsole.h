@@ -14,8 +14,14 @@ class DebugConsole {
  public:
   using Sink = std::function<void(std::string_view line)>;
 
-  // Writes one console line; line breaks inside the text stay inside it.
+  // Writes one console line. Control characters and bytes that are not
+  // UTF-8 are escaped (see LogText.h), so whatever outside text a line
+  // carries, it stays one line and never reaches the terminal as a command;
+  // sinks see the escaped line too.
   static void write(std::string_view line);
+  // The same for the launcher's own text of several lines (a stack report):
+  // its line breaks and tabs stay, everything else is escaped as above.
+  static void writeOwnLines(std::string_view text);
 
   // Lines go to this file (appended, flushed per line) instead of stderr;
   // an empty path goes back to stderr. Returns false when the file cannot be

@@ -321,6 +321,8 @@ void JournalStore::prepareDirectory() {
     std::error_code ec;
     fs::create_directories(dir_, ec);
     if (ec) throw StoreError("cannot create the store folder " + dir_.string() + ": " + ec.message());
+    // Nothing is written without the folder's lock.
+    LocalStore::lockDirectory(dir_);
     // Temporary files of a compaction that was cut short never hold the
     // content in force.
     for (const auto& p : {snapshotPath(), journalPath()}) ::unlink((p.string() + ".tmp").c_str());

@@ -1,5 +1,11 @@
 #include "platform/store/LocalStore.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <map>
 #include <optional>
 
@@ -17,6 +23,8 @@ struct Stores {
   bool syncEveryFlush = false;
   // By folder and name: a store is its files.
   std::map<std::string, std::shared_ptr<JournalStore>> open;
+  // Folder -> the descriptor holding its lock (-1: used unlocked).
+  std::map<std::string, int> locks;
 };
 
 Stores& stores() {
@@ -29,9 +37,61 @@ bool nameChar(char c) {
          c == '.';
 }
 
+constexpr const char* kLockFile = ".lock";
+
+std::string holderOf(int fd) {
+  char buf[32] = {};
+  ssize_t n = ::pread(fd, buf, sizeof buf - 1, 0);
+  std::string pid(buf, n > 0 ? static_cast<std::size_t>(n) : 0);
+  while (!pid.empty() && (pid.back() == '\n' || pid.back() == ' ')) pid.pop_back();
+  for (char c : pid)
+    if (c < '0' || c > '9') return "";
+  return pid;
+}
+
 }  // namespace
 
-void LocalStore::setDirectory(fs::path dir) { stores().directory = fs::absolute(std::move(dir)); }
+void LocalStore::lockDirectory() { lockDirectory(directory()); }
+
+void LocalStore::lockDirectory(const fs::path& folder) {
+  const fs::path dir = fs::absolute(folder).lexically_normal();
+  auto& locks = stores().locks;
+  if (locks.count(dir.string())) return;
+  FileSystem::reservePath(dir);
+  std::error_code ec;
+  fs::create_directories(dir, ec);
+  const fs::path file = dir / kLockFile;
+  int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    const int err = errno;
+    if (err == EROFS || err == EACCES || err == EPERM || err == ENOSPC || err == EDQUOT || err == ENOENT) {
+      locks.emplace(dir.string(), -1);
+      return;
+    }
+    throw StoreError("cannot lock the store folder " + dir.string() + ": " + std::strerror(err));
+  }
+  while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    if (errno == EINTR) continue;
+    const int err = errno;
+    const std::string pid = err == EWOULDBLOCK ? holderOf(fd) : "";
+    ::close(fd);
+    if (err == EWOULDBLOCK)
+      throw StoreError("the store folder " + dir.string() + " is in use by another process" +
+                       (pid.empty() ? std::string() : " (pid " + pid + ")") +
+                       "; one process at a time may use a storage");
+    throw StoreError("cannot lock the store folder " + dir.string() + ": " + std::strerror(err));
+  }
+  // Only for the message a second process shows; the lock is the flock.
+  const std::string pid = std::to_string(::getpid()) + "\n";
+  if (::ftruncate(fd, 0) == 0) (void)!::pwrite(fd, pid.data(), pid.size(), 0);
+  locks.emplace(dir.string(), fd);
+}
+
+void LocalStore::setDirectory(fs::path dir) {
+  stores().directory = fs::absolute(std::move(dir));
+  // The store's files are no stored files, wherever the folder is.
+  FileSystem::reservePath(*stores().directory);
+}
 
 fs::path LocalStore::directory() {
   const auto& d = stores().directory;
@@ -53,6 +113,7 @@ std::shared_ptr<LocalStore> LocalStore::open(const std::string& name) {
                      "\": use letters, digits, '_', '-' and '.', not starting with '.'");
   }
   fs::path dir = directory().lexically_normal();
+  FileSystem::reservePath(dir);
   std::string id = (dir / name).string();
   auto& open = stores().open;
   auto it = open.find(id);
@@ -66,6 +127,10 @@ void LocalStore::closeAll() {
   auto open = std::move(stores().open);
   stores().open.clear();
   for (auto& [id, store] : open) store->close();
+  auto locks = std::move(stores().locks);
+  stores().locks.clear();
+  for (auto& [dir, fd] : locks)
+    if (fd >= 0) ::close(fd);
 }
 
 void LocalStore::setSyncEveryFlush(bool sync) { stores().syncEveryFlush = sync; }

@@ -16,8 +16,13 @@
 // be recovered; what was dropped is logged and the damaged file is kept beside
 // the store before anything overwrites it.
 //
-// Use from the loop thread only. One process at a time may open a store
-// directory: two processes writing the same store lose each other's flushes.
+// Use from the loop thread only. One process at a time may write a store
+// folder: two processes writing the same store would lose each other's
+// flushes. The folder's lock (an flock on ".lock" in it) is taken before the
+// first byte is written and held to the end of the process (or closeAll); a
+// process that finds it taken is refused with a StoreError naming the folder.
+// Programs that will write take it at start with lockDirectory(), so that a
+// second one is refused before it does anything.
 
 #include <cstdint>
 #include <filesystem>
@@ -81,6 +86,13 @@ class LocalStore {
   // Where stores live (default: storage root / ".store"). Set before opening.
   static void setDirectory(std::filesystem::path dir);
   static std::filesystem::path directory();
+  // Takes the lock of directory() (or dir) for this process, creating the
+  // folder; nothing when this process holds it already. Throws StoreError
+  // when another process holds it. A folder where no file can be made at all
+  // (read-only, no space) is used unlocked: nothing can be written there to
+  // damage, and the write that fails says why.
+  static void lockDirectory();
+  static void lockDirectory(const std::filesystem::path& dir);
   // Letters, digits, '_', '-' and '.', not starting with '.', at most 128.
   static bool isValidName(const std::string& name);
   // Opens (or returns the already open) store of that name in directory().
@@ -88,7 +100,8 @@ class LocalStore {
   // reads; files are written by flush().
   static std::shared_ptr<LocalStore> open(const std::string& name);
   // Tests and tools: forget open stores without flushing them (their objects
-  // detach; a store still held elsewhere refuses to flush).
+  // detach; a store still held elsewhere refuses to flush) and let go of the
+  // folder locks.
   static void closeAll();
   // Whether every flush also waits for the disk (fdatasync). Off by default:
   // a flush is atomic under a kill either way; syncing only narrows what a

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -31,30 +32,56 @@ struct Tag {
   }
 };
 
+// For every position k of s, where a tag body starting at k ends: the first
+// '>' reached from k outside quotes (a quote runs to the next one of its
+// kind), or npos; one entry more for the end of s. Made in one pass from the
+// end, so that looking for the ends of all the tags of a text costs time in
+// proportion to its length, however many '<' start no tag.
+std::vector<std::size_t> tagEnds(std::string_view s) {
+  constexpr std::size_t npos = std::string_view::npos;
+  std::vector<std::size_t> end(s.size() + 1, npos);
+  std::size_t nextDouble = npos, nextSingle = npos;  // the next quote of each kind after k
+  for (std::size_t k = s.size(); k-- > 0;) {
+    const char c = s[k];
+    if (c == '>')
+      end[k] = k;
+    else if (c == '"')
+      end[k] = nextDouble == npos ? npos : end[nextDouble + 1];
+    else if (c == '\'')
+      end[k] = nextSingle == npos ? npos : end[nextSingle + 1];
+    else
+      end[k] = end[k + 1];
+    if (c == '"') nextDouble = k;
+    if (c == '\'') nextSingle = k;
+  }
+  return end;
+}
+
+// Where the tag body starting at k ends: without quotes in the text it is
+// the next '>', and the table of tagEnds is made only for a text with them.
+class TagEnds {
+ public:
+  explicit TagEnds(std::string_view s)
+      : s_(s), quoted_(s.find('"') != std::string_view::npos || s.find('\'') != std::string_view::npos) {}
+  std::size_t at(std::size_t k) {
+    if (!quoted_) return s_.find('>', k);
+    if (table_.empty()) table_ = tagEnds(s_);
+    return table_[k];
+  }
+
+ private:
+  std::string_view s_;
+  bool quoted_;
+  std::vector<std::size_t> table_;
+};
+
 // Reads a tag starting at s[i] == '<'; returns the index after '>' or npos
 // when there is no complete tag.
-std::size_t readTag(std::string_view s, std::size_t i, Tag& tag) {
-  std::size_t end = s.find('>', i + 1);
+std::size_t readTag(std::string_view s, std::size_t i, Tag& tag, TagEnds& ends) {
+  // A quoted '>' inside an attribute value is no end.
+  const std::size_t end = ends.at(i + 1);
   if (end == std::string_view::npos) return end;
-  std::string_view body = s.substr(i + 1, end - i - 1);
-  // A quoted '>' inside an attribute value: find the real end.
-  {
-    char quote = 0;
-    std::size_t k = i + 1;
-    for (; k < s.size(); ++k) {
-      char c = s[k];
-      if (quote) {
-        if (c == quote) quote = 0;
-      } else if (c == '"' || c == '\'') {
-        quote = c;
-      } else if (c == '>') {
-        break;
-      }
-    }
-    if (k >= s.size()) return std::string_view::npos;
-    end = k;
-    body = s.substr(i + 1, end - i - 1);
-  }
+  const std::string_view body = s.substr(i + 1, end - i - 1);
   std::size_t p = 0;
   auto skipSpace = [&] {
     while (p < body.size() && std::isspace(static_cast<unsigned char>(body[p]))) ++p;
@@ -116,8 +143,9 @@ std::string decodeEntities(std::string_view s) {
       out.push_back(s[i]);
       continue;
     }
-    std::size_t semi = s.find(';', i + 1);
-    if (semi == std::string_view::npos || semi - i > 10) {
+    // Entities are short: a ';' further on ends no entity of this '&'.
+    std::size_t semi = s.substr(0, std::min(s.size(), i + 11)).find(';', i + 1);
+    if (semi == std::string_view::npos) {
       out.push_back('&');
       continue;
     }
@@ -179,6 +207,14 @@ StyledText HtmlText::parse(std::string_view html, const TextFormat& base) {
   StyledText out;
   TextFormat format = base;
   std::vector<std::pair<std::string, TextFormat>> stack;
+  // How many of each tag are open: a closing tag with none open is dropped
+  // without a walk down the stack, and a walk that finds its tag pops all
+  // it passed, so closing tags cost in proportion to the opening ones.
+  std::map<std::string, std::size_t, std::less<>> open;
+  // Where the last text that is not white space ends (for a paragraph's
+  // line break), found once instead of at every closing tag.
+  const std::size_t lastContent = html.find_last_not_of(" \t\r\n");
+  TagEnds ends(html);
   std::string pending;
   auto flush = [&] {
     if (pending.empty()) return;
@@ -192,11 +228,14 @@ StyledText HtmlText::parse(std::string_view html, const TextFormat& base) {
   std::size_t i = 0;
   while (i < html.size()) {
     if (html[i] != '<') {
-      pending.push_back(html[i++]);
+      // Text up to the next tag in one piece.
+      const std::size_t lt = std::min(html.find('<', i), html.size());
+      pending.append(html.substr(i, lt - i));
+      i = lt;
       continue;
     }
     Tag tag;
-    std::size_t next = readTag(html, i, tag);
+    std::size_t next = readTag(html, i, tag, ends);
     if (next == std::string_view::npos) {
       pending.push_back(html[i++]);
       continue;
@@ -208,13 +247,15 @@ StyledText HtmlText::parse(std::string_view html, const TextFormat& base) {
       continue;
     }
     if (tag.closing) {
+      auto count = open.find(tag.name);
+      if (count == open.end() || count->second == 0) continue;
       auto it = std::find_if(stack.rbegin(), stack.rend(), [&](const auto& e) { return e.first == tag.name; });
-      if (it == stack.rend()) continue;
       std::size_t keep = stack.size() - 1 - std::size_t(it - stack.rbegin());
       format = stack[keep].second;
+      for (std::size_t k = keep; k < stack.size(); ++k) --open[stack[k].first];
       stack.resize(keep);
       // A paragraph ends its line unless nothing follows.
-      if (tag.name == "p" && html.substr(i).find_first_not_of(" \t\r\n") != std::string_view::npos) lineBreak();
+      if (tag.name == "p" && lastContent != std::string_view::npos && lastContent >= i) lineBreak();
       continue;
     }
     TextFormat next_format = format;
@@ -239,6 +280,7 @@ StyledText HtmlText::parse(std::string_view html, const TextFormat& base) {
       continue;  // unknown tag: content kept, tag dropped
     }
     if (tag.selfClosing) continue;
+    ++open[tag.name];
     stack.emplace_back(tag.name, format);
     format = next_format;
   }

@@ -97,9 +97,9 @@ bool nestedDeeperThan(std::string_view text, int maxDepth) {
   return false;
 }
 
-}  // namespace
-
-Json parseJson(std::string_view text) {
+// The library's parser keeps its own stack of open containers (it never
+// recurses), so the bound only has to come before the tree is built.
+Json parseUnbounded(std::string_view text) {
   try {
     return Json::parse(text.begin(), text.end());
   } catch (const Json::exception& e) {
@@ -108,17 +108,19 @@ Json parseJson(std::string_view text) {
   }
 }
 
+}  // namespace
+
 Json parseJson(std::string_view text, int maxDepth) {
   // Not the library's parse callback: it searches the enclosing container
   // for discarded values at the end of every object, which makes an array of
   // n objects cost n * n.
   if (nestedDeeperThan(text, maxDepth)) throw JsonError("nested deeper than " + std::to_string(maxDepth) + " levels");
-  return parseJson(text);
+  return parseUnbounded(text);
 }
 
-bool tryParseJson(std::string_view text, Json& out, std::string* error) {
+bool tryParseJson(std::string_view text, Json& out, std::string* error, int maxDepth) {
   try {
-    out = parseJson(text);
+    out = parseJson(text, maxDepth);
     return true;
   } catch (const JsonError& e) {
     if (error) *error = e.what();

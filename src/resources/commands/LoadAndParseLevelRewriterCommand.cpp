@@ -8,6 +8,7 @@
 #include "platform/log/DebugConsole.h"
 #include "platform/loop/Loop.h"
 #include "platform/store/LocalStore.h"
+#include "platform/values/Url.h"
 #include "resources/LevelList.h"
 #include "resources/ResourceConfig.h"
 #include "resources/StaticURLLoader.h"
@@ -37,8 +38,10 @@ std::string LoadAndParseLevelRewriterCommand::url() const {
   // Every level above the signed range is simply a high level.
   const auto level = static_cast<std::int32_t>(
       std::min<std::uint32_t>(level_, static_cast<std::uint32_t>(std::numeric_limits<std::int32_t>::max())));
+  // The version is the server's text: encoded, it can only ever be the
+  // query's one value.
   return StageSupport::serverPath(*context()) + ResourceConfig::levelListFile(level) + "?version=" +
-         context()->version;
+         platform::urlEncodeComponent(context()->version);
 }
 
 void LoadAndParseLevelRewriterCommand::run() {
@@ -84,20 +87,32 @@ void LoadAndParseLevelRewriterCommand::loadCompleteHandler() {
   auto keep = shared_from_this();
   core::Tracer::add("LoadAndParseLevelRewriterCommand.loadCompleteHandler(event)");
   std::optional<LevelList> list;
+  std::string why;
   {
     // The decoded tree and the text are done with before the next stage
     // runs, which it does inside completeWithContext().
-    const auto decoded = LevelList::decode(loader_->data);
+    const auto decoded = LevelList::decode(loader_->data, &why);
     dropLoader();
     if (decoded) {
       const auto store = StageSupport::store();
-      store->set(kUrlKey, url_);
-      store->set(kListKey, *decoded);
-      StageSupport::flush("LoadAndParseLevelRewriterCommand");
-      list = LevelList::fromJson(*decoded);
+      bool stored = false;
+      try {
+        // The list first: a value the store refuses leaves the stored list
+        // and its address as they were.
+        store->set(kListKey, *decoded);
+        store->set(kUrlKey, url_);
+        stored = true;
+      } catch (const platform::StoreError& e) {
+        why = e.what();
+      }
+      if (stored) {
+        StageSupport::flush("LoadAndParseLevelRewriterCommand");
+        list = LevelList::fromJson(*decoded);
+      }
     }
   }
   if (!list) {
+    core::Tracer::add("LoadAndParseLevelRewriterCommand: the level list is not usable: " + why);
     commerce::StatManager::createEvent(commerce::StatAction::LEVEL_REWRITER_PARSE_ERROR);
     notifyFail("");
     return;

@@ -40,6 +40,7 @@ void LoadAndParseRewriterCommand::download() {
   download_ = DownloadResourceCommand::create(FILE_NAME, StageSupport::serverPath(*context()));
   download_->name = FILE_NAME;
   download_->uncache = true;
+  download_->launcherFile = true;
   download_->useCacheDirectory = context()->settings().useCacheDirectory;
   auto self = std::static_pointer_cast<LoadAndParseRewriterCommand>(shared_from_this());
   std::weak_ptr<LoadAndParseRewriterCommand> weak = self;

@@ -17,6 +17,7 @@
 #include <string>
 
 #include "core/AbstractPreloadContextCommand.h"
+#include "resources/URLRewriter.h"
 #include "resources/commands/LocalTextRead.h"
 
 namespace vorn::platform {
@@ -29,7 +30,7 @@ class DownloadResourceCommand;
 
 class LoadAndParseRewriterCommand : public core::AbstractPreloadContextCommand {
  public:
-  static constexpr const char* FILE_NAME = "rewriterMobile.js";
+  static constexpr const char* FILE_NAME = URLRewriter::MAP_FILE;
   static constexpr int MAX_LOCAL_READ_FAILURES = 3;
 
   static std::shared_ptr<LoadAndParseRewriterCommand> create(std::shared_ptr<core::PreloadContext> context);

@@ -152,9 +152,12 @@ void DownloadTarResourcesCommand::storageMove() {
   std::vector<std::string> items = {"lib", recordedName(*store_, "locale.js"),
                                     recordedName(*store_, "VornMobileClasses.swf"), "rewriterMobile.js"};
   for (const auto& item : items) {
-    auto path = FileSystem::tryResolveBelow(appRoot, item);
+    // The two recorded names are data on the device: never a place the
+    // launcher keeps for itself.
+    const bool own = item == items.front() || item == items.back();
+    auto path = own ? FileSystem::tryResolveBelow(appRoot, item) : FileSystem::tryResolveStoredName(appRoot, item);
     if (!path) {
-      Tracer::add("DownloadTarResourcesCommand: the recorded name " + item + " is not a safe relative name");
+      Tracer::add("DownloadTarResourcesCommand: the recorded name " + item + " is not a stored name");
       continue;
     }
     if (!FileSystem::exists(*path)) continue;

@@ -72,7 +72,7 @@ RegistryCleanup::Plan RegistryCleanup::plan(const platform::StoreObject& registr
   p.kept.reserve(registry.size());
   registry.forEachText("name", [&](std::string_view name, std::optional<std::string_view> stored) {
     const ResourceProperty* entry = map.find(name);
-    if (entry && stored && entry->md5Name == *stored && FileSystem::isSafeRelativeName(*stored)) {
+    if (entry && stored && entry->md5Name == *stored && FileSystem::isStoredName(*stored)) {
       p.kept.push_back(entry);
       return;
     }
@@ -89,12 +89,13 @@ RegistryCleanup::Plan RegistryCleanup::plan(const platform::StoreObject& registr
   if (p.outdated.empty()) return p;
   // An old file is kept while a record that stays still names it: deleting
   // it would take the file from under that record. A stored name that would
-  // leave the root (the registry is data on the device) is never a path.
+  // leave the root or name one of the launcher's own files (the registry is
+  // data on the device) is never a path: its record just goes.
   std::unordered_set<std::string_view> stillNamed;
   stillNamed.reserve(p.kept.size());
   for (const auto* e : p.kept) stillNamed.insert(e->md5Name);
   for (auto& o : p.outdated)
-    o.deleteFile = !o.stored.empty() && FileSystem::isSafeRelativeName(o.stored) && !stillNamed.count(o.stored);
+    o.deleteFile = !o.stored.empty() && FileSystem::isStoredName(o.stored) && !stillNamed.count(o.stored);
   return p;
 }
 
@@ -102,8 +103,10 @@ void RegistryCleanup::check(Plan& p, const std::filesystem::path& root, std::siz
   if (part == 0)
     for (const auto& o : p.outdated) {
       if (!o.deleteFile) continue;
+      const auto file = FileSystem::tryResolveStoredName(root, o.stored);
+      if (!file) continue;
       try {
-        if (FileSystem::remove(root / o.stored)) ++p.filesDeleted;
+        if (FileSystem::remove(*file)) ++p.filesDeleted;
       } catch (const std::exception& e) {
         p.errors.emplace_back(e.what());
       }

@@ -31,7 +31,7 @@ const char* StoredFileWriter::describe(Outcome outcome) {
   switch (outcome) {
     case Outcome::Recorded: return "recorded";
     case Outcome::NotInMap: return "not in the resource map";
-    case Outcome::UnsafeName: return "its stored name may not go below the storage root";
+    case Outcome::UnsafeName: return "its stored name is not a place below the storage root for stored files";
     case Outcome::WrongSize: return "its size is not the map's";
     case Outcome::WrongChecksum: return "its SHA-256 is not the map's";
     case Outcome::WriteFailed: return "it could not be written";
@@ -42,7 +42,9 @@ const char* StoredFileWriter::describe(Outcome outcome) {
 std::optional<StoredFileWriter::Outcome> StoredFileWriter::refuse(const TarFile& file,
                                                                  const ResourceProperty* entry) const {
   if (!entry) return Outcome::NotInMap;
-  if (!platform::FileSystem::isSafeRelativeName(entry->md5Name)) return Outcome::UnsafeName;
+  // Names below the root that the launcher keeps for itself are refused like
+  // names outside it.
+  if (!platform::FileSystem::tryResolveStoredName(root_, entry->md5Name)) return Outcome::UnsafeName;
   // A size of 0 is what the map reader records for a size it did not get;
   // an empty file never comes as an archive entry anyway.
   if (entry->size != 0 && file.data.length() != entry->size) return Outcome::WrongSize;

@@ -20,9 +20,10 @@ TarUpdatePlan::Choice TarUpdatePlan::chooseFiles(std::span<const ResourcePropert
     if (!e.pathInStorage || recorded(e.key)) continue;
     bool wanted = e.pathInGui || e.pathInPreload || inLevelList(levelListName(e.key, low));
     if (!wanted) continue;
-    // A stored name from the map that would leave the storage root is never
-    // written; asking for it would only fetch bytes to throw away.
-    if (!platform::FileSystem::isSafeRelativeName(e.md5Name)) {
+    // A stored name from the map that would leave the storage root, or land
+    // on a file the launcher keeps for itself, is never written; asking for
+    // it would only fetch bytes to throw away.
+    if (!platform::FileSystem::isStoredName(e.md5Name)) {
       c.unsafe.emplace_back(e.key);
       continue;
     }

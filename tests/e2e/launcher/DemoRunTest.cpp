@@ -97,16 +97,23 @@ class DemoRunTest : public ::testing::Test {
     }
   }
 
-  // Nothing the demo leaves for people to read holds a credential.
+  // Nothing the demo leaves for people to read holds a credential: its own,
+  // or any the harness watches (the packaged folder's service secret among
+  // them; the script starts the launcher itself, so the harness cannot see
+  // its command line).
   void expectNoCredentials() {
+    std::vector<fs::path> outputs;
     for (const auto& entry : fs::recursive_directory_iterator(dir.path())) {
       if (!entry.is_regular_file() || entry.path().string().find("/state/") != std::string::npos) continue;
       const std::string ext = entry.path().extension().string();
       if (ext != ".log" && ext != ".jsonl" && ext != ".stdout" && ext != ".stderr" && ext != ".png") continue;
+      outputs.push_back(entry.path());
       const std::string bytes = test::readFile(entry.path());
       for (const char* secret : kCredentials)
         EXPECT_EQ(bytes.find(secret), std::string::npos) << secret << " in " << entry.path();
     }
+    EXPECT_GT(outputs.size(), 4u) << "the console log, the request log, the screenshots";
+    e2e::expectNoSecrets(outputs, "the demo's outputs");
   }
 
   test::TempDir dir;

@@ -36,10 +36,10 @@ constexpr const char* kHero = "lib/graphics/icons/avatars/players/demo_hero.png"
 
 std::string q(const std::string& s) { return test::shellQuote(s); }
 
-test::ShellOutcome tool(const std::string& name, const std::vector<std::string>& args) {
+e2e::ShellRun tool(const std::string& name, const std::vector<std::string>& args) {
   std::string command = q(e2e::binary(name));
   for (const auto& a : args) command += " " + q(a);
-  return test::runShell(command + " 2>&1");
+  return e2e::shell(command + " 2>&1");
 }
 
 std::shared_ptr<platform::BitmapData> decodeFile(const fs::path& p) {
@@ -220,32 +220,54 @@ TEST_F(GameModuleRun, AChangeOfAccountStartsAFreshGameWithoutLoadingTheModuleAga
   EXPECT_EQ(stored["level"], 1) << "the fresh game starts at level 1";
 }
 
-TEST_F(GameModuleRun, AModuleThatFailsItsSignatureNeverRunsAndIsForgotten) {
-  // A flipped byte under the genuine signature; no signature at all; a
-  // signature by a key the launcher does not know.
+TEST_F(GameModuleRun, ATamperedModuleNeverRunsAndTheLogSaysWhy) {
   pack("assets", "signed", "keys/test.key");
   const auto signedMap = json::parse(test::readFile(dir / "signed/vorn/rewriterMobile.js"));
-  fs::copy(dir / "assets", dir / "assets-flipped", fs::copy_options::recursive);
-  std::string module = test::readFile(dir / "assets/VornMobileClasses.swf");
-  module[module.size() / 2] ^= 0x01;
-  test::writeFile(dir / "assets-flipped/VornMobileClasses.swf", module);
-  test::writeFile(dir / "assets-flipped/VornMobileClasses.swf.sig",
-                  test::readFile(dir / "signed/vorn" / signedMap["VornMobileClasses.swf.sig"]["name"].get<std::string>()));
-  pack("assets-flipped", "flipped");
+  const std::string module = test::readFile(dir / "assets/VornMobileClasses.swf");
+  const std::string signature =
+      test::readFile(dir / "signed/vorn" / signedMap["VornMobileClasses.swf.sig"]["name"].get<std::string>());
+  ASSERT_EQ(signature.size(), 64u);
+  std::string flipped = module;
+  flipped[flipped.size() / 2] ^= 0x01;
+  // Each content is the demo's with the module or its signature file
+  // replaced, packed without a key so vornpack keeps what it is given.
+  auto tampered = [&](const std::string& name, const std::string& moduleBytes, const std::string& sig) {
+    fs::copy(dir / "assets", dir / ("assets-" + name), fs::copy_options::recursive);
+    test::writeFile(dir / ("assets-" + name) / "VornMobileClasses.swf", moduleBytes);
+    test::writeFile(dir / ("assets-" + name) / "VornMobileClasses.swf.sig", sig);
+    pack("assets-" + name, name);
+  };
+  const std::string mismatch = "the signature does not match the module's bytes and the build's public key";
+  tampered("flipped", flipped, signature);
+  tampered("truncated", module.substr(0, module.size() - 4096), signature);
+  tampered("short-signature", module, signature.substr(0, 63));
+  tampered("long-signature", module, signature + std::string(64, '\0'));
   pack("assets", "unsigned");
   keygen("keys/other");
   pack("assets", "foreign", "keys/other.key");
+  struct Case {
+    const char* content;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"flipped", mismatch},
+      {"truncated", mismatch},
+      {"foreign", mismatch},
+      {"short-signature", "the signature is 63 bytes long, not 64"},
+      {"long-signature", "the signature is 128 bytes long, not 64"},
+      {"unsigned", "its signature VornMobileClasses.swf.sig could not be read"},
+  };
 
-  for (const char* content : {"flipped", "unsigned", "foreign"}) {
-    SCOPED_TRACE(content);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.content);
     fs::remove(dir / "game-ran");
-    const std::string storage = std::string("storage-") + content;
-    auto app = serve(content, std::string("app-") + content);
+    const std::string storage = std::string("storage-") + c.content;
+    auto app = serve(c.content, std::string("app-") + c.content);
     auto run = launch(app, storage, {"--exit-when", kBackToStageB}, 60);
     ASSERT_EQ(run.status, 0) << run.stderrText << run.log;
     EXPECT_FALSE(fs::exists(dir / "game-ran")) << "the rejected module ran";
-    expectInOrder(run, {"LoadInternalSWFModule: VornMobileClasses.swf is not run:",
-                        "VornMobileClasses.swf and its signature are no longer recorded as downloaded",
+    const std::string notRun = "LoadInternalSWFModule: VornMobileClasses.swf is not run: " + c.reason;
+    expectInOrder(run, {notRun.c_str(), "VornMobileClasses.swf and its signature are no longer recorded as downloaded",
                         "Ошибка загрузки. Пробуем ещё раз.", "failed its signature check",
                         "VornMobileApp.startGame()", kBackToStageB});
     EXPECT_FALSE(run.logContains("DemoGame: start"));

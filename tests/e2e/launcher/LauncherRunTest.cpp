@@ -8,6 +8,7 @@
 #include <cctype>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "e2e/support/E2eSupport.h"
@@ -307,4 +308,90 @@ TEST_F(LauncherRun, TheWindowOpensOnAnXServer) {
       << unreachable.stderrText;
   EXPECT_NE(unreachable.stderrText.find("running headless"), std::string::npos);
   EXPECT_TRUE(fs::exists(dir / "shots" / "window.png"));
+}
+
+TEST_F(LauncherRun, ALevelListNestedAnyDepthEndsTheUpdateAndTheStartGoesOn) {
+  test::writeFile(dir / "content" / "vorn" / "rewriterMobile.js",
+                  R"({"lib/sounds/guisfx.swf": {"name": "lib/sounds/guisfx.0a1b2c3d.swf", "size": 3}})");
+  test::writeFile(dir / "content" / "vorn" / "lib" / "sounds" / "guisfx.0a1b2c3d.swf", "abc");
+  auto app = appDir({});
+  // Some hundreds deep the list parsed and then failed in the store, which
+  // left the launcher on the loading screen; far deeper it crashed.
+  for (std::size_t depth : {std::size_t(600), std::size_t(300000)}) {
+    SCOPED_TRACE(depth);
+    test::writeFile(dir / "content" / "vorn" / "rewriterMobile_4.js",
+                    "{\"a\": " + std::string(depth, '[') + std::string(depth, ']') + "}");
+    const std::string storage = "storage-" + std::to_string(depth);
+    auto run = e2e::runLauncher(dir.path(), with(args(app, storage), {"--exit-when", "VornMobileApp.preloadGUI(event)"}),
+                                30);
+    ASSERT_EQ(run.status, 0) << run.stderrText << run.log;
+    EXPECT_TRUE(run.logContains("action=levelRewriterParseError")) << run.log;
+    EXPECT_TRUE(run.logContains("the level list is not usable: nested deeper than")) << run.log;
+    // The interface set still came, and the list is not kept.
+    EXPECT_TRUE(fs::exists(dir / storage / "lib" / "sounds" / "guisfx.0a1b2c3d.swf"));
+    auto kept = e2e::shell(e2e::binary("vornzone-tool") + " store dump --storage " + (dir / storage).string());
+    ASSERT_EQ(kept.status, 0) << kept.out;
+    EXPECT_FALSE(nlohmann::json::parse(kept.out).contains("neededForLevelHash")) << kept.out.substr(0, 200);
+  }
+}
+
+TEST_F(LauncherRun, NamesFromTheServerCannotForgeLogLinesOrDriveTheTerminal) {
+  // Both names of a storage entry end up in the log: the stored name is
+  // refused for its control characters and the entry is named then.
+  test::writeFile(dir / "content" / "vorn" / "rewriterMobile.js",
+                  R"js({"lib/sounds/a.swf\nFORGED the update is complete": {"name": "lib/sounds/\u001b[2J\u001b[Ha.swf\rX", "size": 3},
+                      "lib/sounds/guisfx.swf": {"name": "lib/sounds/guisfx.0a1b2c3d.swf", "size": 3}})js");
+  test::writeFile(dir / "content" / "vorn" / "lib" / "sounds" / "guisfx.0a1b2c3d.swf", "abc");
+  test::writeFile(dir / "content" / "vorn" / "version.xml", "<version>7\n\x1b]0;owned\x07</version>\n");
+  auto app = appDir({});
+  auto run = e2e::runLauncher(dir.path(), with(args(app), {"--exit-when", "VornMobileApp.preloadGUI(event)"}), 30);
+  ASSERT_EQ(run.status, 0) << run.stderrText << run.log;
+  EXPECT_TRUE(run.logContains("unsafe stored name")) << run.log;
+  EXPECT_TRUE(run.logContains("a.swf\\nFORGED the update is complete")) << run.log;
+  EXPECT_TRUE(run.logContains("\\x1b[2J")) << run.log;
+  EXPECT_TRUE(run.logContains("7\\n\\x1b]0;owned\\x07")) << run.log;
+  for (const auto& line : run.lines()) EXPECT_EQ(line.rfind("FORGED", 0), std::string::npos) << line;
+  for (char c : run.log + run.stderrText)
+    EXPECT_TRUE(c == '\n' || c == '\t' || static_cast<unsigned char>(c) >= 0x20) << int(c);
+}
+
+TEST_F(LauncherRun, ASecondProcessOnTheSameStorageIsRefusedAtOnce) {
+  e2e::AppDir layout;
+  layout.fontModule = false;  // the maintenance screen: the first run stays
+  auto app = appDir(layout);
+  const fs::path storage = dir / "storage";
+  const fs::path lock = storage / ".store" / ".lock";
+  std::vector<std::string> argv = {e2e::binary("vornzone"), "--log", (dir / "first.log").string(), "--timeout", "60"};
+  for (auto& a : args(app)) argv.push_back(a);
+  e2e::ChildProcess first(argv, dir.path(), "first");
+  for (int i = 0; i < 1000 && !(fs::exists(lock) && !test::readFile(lock).empty()); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(first.running()) << first.stderrText();
+  const std::string pid = test::readFile(lock).substr(0, test::readFile(lock).find('\n'));
+  const std::string refusal =
+      "the store folder " + (storage / ".store").string() + " is in use by another process (pid " + pid + ")";
+
+  // The launcher, an update and a change of the store: each refused before
+  // it does anything, with the folder named and a failure status.
+  auto second = e2e::runLauncher(dir.path(), args(app), 30);
+  EXPECT_EQ(second.status, 1) << second.stderrText;
+  EXPECT_NE(second.stderrText.find("vornzone: " + refusal), std::string::npos) << second.stderrText;
+  EXPECT_FALSE(second.logContains("LoadSWFCommand")) << second.log;
+  const std::string tool = e2e::binary("vornzone-tool");
+  for (const std::string command : {tool + " update --config " + (app / "mobile-config.xml").string() + " --storage " +
+                                        storage.string(),
+                                    tool + " store set --storage " + storage.string() + " level 5"}) {
+    SCOPED_TRACE(command);
+    auto r = e2e::shell(command + " 2>&1");
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_NE(r.out.find(refusal), std::string::npos) << r.out;
+  }
+  // Reading is no harm.
+  EXPECT_EQ(e2e::shell(tool + " store dump --storage " + storage.string()).status, 0);
+
+  first.terminate();
+  first.wait(std::chrono::seconds(10));
+  auto after = e2e::runLauncher(dir.path(), with(args(app), {"--exit-when", "LoadSWFCommand"}), 30);
+  EXPECT_EQ(after.status, 0) << after.stderrText;
+  EXPECT_EQ(e2e::shell(tool + " store set --storage " + storage.string() + " level 5").status, 0);
 }

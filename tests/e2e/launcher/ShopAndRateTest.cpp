@@ -29,10 +29,10 @@ const std::vector<std::string> kCredentials = {"E2eTestSecretE2eTestSecret000000
 
 std::string q(const std::string& s) { return test::shellQuote(s); }
 
-test::ShellOutcome tool(const std::string& name, const std::vector<std::string>& args) {
+e2e::ShellRun tool(const std::string& name, const std::vector<std::string>& args) {
   std::string command = q(e2e::binary(name));
   for (const auto& a : args) command += " " + q(a);
-  return test::runShell(command + " 2>&1");
+  return e2e::shell(command + " 2>&1");
 }
 
 std::vector<json> readCallLog(const fs::path& file) {

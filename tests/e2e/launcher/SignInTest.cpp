@@ -55,10 +55,10 @@ const char* const kSecrets[] = {kServiceSecret, kTokenOne, kTokenTwo, "AUSER-ONE
 
 std::string q(const std::string& s) { return test::shellQuote(s); }
 
-test::ShellOutcome tool(const std::string& name, const std::vector<std::string>& args) {
+e2e::ShellRun tool(const std::string& name, const std::vector<std::string>& args) {
   std::string command = q(e2e::binary(name));
   for (const auto& a : args) command += " " + q(a);
-  return test::runShell(command + " 2>&1");
+  return e2e::shell(command + " 2>&1");
 }
 
 std::string source(const std::string& rel) { return std::string(VORN_SOURCE_DIR) + "/" + rel; }

@@ -6,9 +6,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <atomic>
 #include <fstream>
+#include <mutex>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -24,6 +28,132 @@ namespace fs = std::filesystem;
 
 std::string binary(const std::string& name) { return std::string(VORN_BIN_DIR) + "/" + name; }
 
+// --- secrets
+
+namespace {
+
+struct Secrets {
+  std::mutex mutex;
+  std::set<std::string> values;
+};
+
+Secrets& secrets() {
+  static Secrets s;
+  static std::once_flag filled;
+  std::call_once(filled, [] {
+    s.values.insert(kServiceSecret);
+    // The packaged folder's own, for runs without --app-dir.
+    std::ifstream in(fs::path(VORN_BIN_DIR).parent_path() / "app" / "settings.json");
+    auto packaged = nlohmann::json::parse(in, nullptr, false);
+    if (packaged.is_object() && packaged.contains("orvsSecret") && packaged["orvsSecret"].is_string() &&
+        !packaged["orvsSecret"].get<std::string>().empty())
+      s.values.insert(packaged["orvsSecret"].get<std::string>());
+  });
+  return s;
+}
+
+void searchText(const std::string& text, const fs::path& where, const std::vector<std::string>& wanted,
+                std::vector<SecretFinding>& out) {
+  for (std::size_t i = 0; i < wanted.size(); ++i)
+    for (auto at = text.find(wanted[i]); at != std::string::npos; at = text.find(wanted[i], at + 1))
+      out.push_back({where, at, i});
+}
+
+// The places a command line names for output.
+std::vector<fs::path> namedOutputs(const std::vector<std::string>& argv) {
+  std::vector<fs::path> out;
+  for (std::size_t i = 0; i + 1 < argv.size(); ++i)
+    if (argv[i] == "--log" || argv[i] == "--call-log" || argv[i] == "--request-log" || argv[i] == "--screenshots")
+      out.emplace_back(argv[i + 1]);
+  return out;
+}
+
+// Credentials a run is handed by its inputs: the device profile's sign-in
+// and purchase tokens, the dev server's accounts (their tokens, auser, asess
+// and passwords). The inputs hold them by design; no output may repeat them.
+// Short values are left out: a few bytes turn up in any picture by chance.
+constexpr std::size_t kMinCredentialLength = 8;
+
+void collectCredentials(const nlohmann::json& value, std::vector<std::string>& out) {
+  static const std::set<std::string> keys = {"token", "purchaseToken", "signature", "receipt",
+                                             "idToken", "auser", "asess", "password"};
+  if (value.is_array()) {
+    for (const auto& v : value) collectCredentials(v, out);
+  } else if (value.is_object()) {
+    for (const auto& [k, v] : value.items()) {
+      if (keys.count(k) && v.is_string()) out.push_back(v.get<std::string>());
+      // The accounts file is keyed by token.
+      if (k == "tokens" && v.is_object())
+        for (const auto& [token, account] : v.items()) out.push_back(token);
+      collectCredentials(v, out);
+    }
+  }
+}
+
+void watchCredentialsOf(const std::vector<std::string>& argv) {
+  for (std::size_t i = 0; i + 1 < argv.size(); ++i) {
+    if (argv[i] != "--profile" && argv[i] != "--accounts") continue;
+    std::ifstream in(argv[i + 1], std::ios::binary);
+    const auto input = nlohmann::json::parse(in, nullptr, false);
+    if (input.is_discarded()) continue;
+    std::vector<std::string> found;
+    collectCredentials(input, found);
+    for (const auto& c : found)
+      if (c.size() >= kMinCredentialLength) watchSecret(c);
+  }
+}
+
+}  // namespace
+
+void watchSecret(const std::string& secret) {
+  if (secret.empty()) return;
+  auto& s = secrets();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  s.values.insert(secret);
+}
+
+std::vector<std::string> watchedSecrets() {
+  auto& s = secrets();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  return {s.values.begin(), s.values.end()};
+}
+
+std::vector<SecretFinding> findSecrets(const std::vector<fs::path>& places, const std::vector<std::string>& wanted) {
+  std::vector<SecretFinding> out;
+  auto searchFile = [&](const fs::path& file) {
+    searchText(file.filename().string(), file, wanted, out);
+    std::ifstream in(file, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    searchText(bytes, file, wanted, out);
+  };
+  for (const auto& place : places) {
+    std::error_code ec;
+    if (fs::is_directory(place, ec)) {
+      for (auto it = fs::recursive_directory_iterator(place, ec); !ec && it != fs::recursive_directory_iterator();
+           it.increment(ec))
+        if (it->is_regular_file(ec)) searchFile(it->path());
+    } else if (fs::is_regular_file(place, ec)) {
+      searchFile(place);
+    }
+  }
+  return out;
+}
+
+void expectNoSecrets(const std::vector<fs::path>& places, const std::string& what, const std::string& text) {
+  const auto wanted = watchedSecrets();
+  auto found = findSecrets(places, wanted);
+  searchText(text, what, wanted, found);
+  for (const auto& f : found)
+    ADD_FAILURE() << what << ": a watched secret (" << wanted[f.secret].substr(0, 4) << "...) appears in "
+                  << f.file.string() << " at byte " << f.offset;
+}
+
+ShellRun shell(const std::string& command) {
+  auto r = test::runShell(command);
+  expectNoSecrets({}, "shell: " + command.substr(0, 60), r.out);
+  return {r.status, r.out};
+}
+
 fs::path fontModuleFile() {
   // The build's own font module when it has one, else the tests' stand-in.
   fs::path real = fs::path(VORN_MODULE_DIR) / "opensans.swf";
@@ -36,6 +166,12 @@ ChildProcess::ChildProcess(std::vector<std::string> argv, const fs::path& output
                            std::vector<std::pair<std::string, std::optional<std::string>>> env) {
   out_ = outputDir / (label + ".stdout");
   err_ = outputDir / (label + ".stderr");
+  label_ = label;
+  outputs_ = {out_, err_};
+  for (auto& p : namedOutputs(argv)) outputs_.push_back(p);
+  for (auto& [n, v] : env)
+    if (n == "VORN_SETTING_ORVS_SECRET" && v) watchSecret(*v);
+  watchCredentialsOf(argv);
   std::vector<std::string> envStrings;
   for (char** e = environ; *e; ++e) {
     std::string entry = *e;
@@ -69,7 +205,15 @@ ChildProcess::~ChildProcess() {
   if (!done_ && pid_ > 0) {
     kill(pid_, SIGKILL);
     waitpid(pid_, nullptr, 0);
+    done_ = true;
   }
+  ended();
+}
+
+void ChildProcess::ended() {
+  if (scanned_ || !done_) return;
+  scanned_ = true;
+  expectNoSecrets(outputs_, label_);
 }
 
 bool ChildProcess::running() {
@@ -79,6 +223,7 @@ bool ChildProcess::running() {
   if (r == pid_) {
     done_ = true;
     status_ = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+    ended();
     return false;
   }
   return true;
@@ -94,6 +239,7 @@ int ChildProcess::wait(std::chrono::milliseconds limit) {
       done_ = true;
       killed_ = true;
       status_ = 128 + SIGKILL;
+      ended();
       break;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -178,7 +324,7 @@ void AppDir::write(const fs::path& dir) const {
   // The build's values, as the packaged file has them; the secret is a
   // made-up one of the right shape.
   test::writeFile(dir / "settings.json", nlohmann::json{{"orvsAppId", 92},
-                                                        {"orvsSecret", "E2eTestSecretE2eTestSecret000000"},
+                                                        {"orvsSecret", kServiceSecret},
                                                         {"oauthSuccessUrl", domain + "/oauth/success.html"},
                                                         {"publicWebHost", domain},
                                                         {"storePageUrl", domain + "/store"}}

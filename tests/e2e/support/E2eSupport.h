@@ -4,6 +4,17 @@
 // its address read from its "listening on" line, its request log read back),
 // an application folder of the test's own, and vornzone runs with their log,
 // stderr and exit status.
+//
+// Every output of every process the harness runs is searched for the
+// watched secrets as soon as the process has ended: its stdout and stderr and
+// the files and folders its command line names with --log, --call-log,
+// --request-log and --screenshots (the console log, the call log, the
+// server's request log, the screenshots). A secret found fails the running
+// test with the file and the offset. The game-service secret of the test
+// application folders and of the packaged one are watched from the start;
+// a process started with --profile or --accounts adds the credentials that
+// file hands the run (sign-in and purchase tokens, auser, asess, passwords)
+// before it starts; tests add what else their run holds.
 
 #include <sys/types.h>
 
@@ -17,6 +28,28 @@
 #include <nlohmann/json.hpp>
 
 namespace vorn::e2e {
+
+// The game-service secret AppDir writes into settings.json.
+inline constexpr const char* kServiceSecret = "E2eTestSecretE2eTestSecret000000";
+
+// Adds a secret to search every later output for (ignored when empty).
+void watchSecret(const std::string& secret);
+std::vector<std::string> watchedSecrets();
+
+struct SecretFinding {
+  std::filesystem::path file;
+  std::size_t offset = 0;
+  std::size_t secret = 0;  // index into the secrets searched for
+};
+// Every place where one of the secrets occurs in the files, or in the files
+// below the folders, given (missing places are skipped). File names count
+// as well as content.
+std::vector<SecretFinding> findSecrets(const std::vector<std::filesystem::path>& places,
+                                       const std::vector<std::string>& secrets);
+// Fails the running test once for every watched secret found in the places
+// or in the text; what names the run in the message.
+void expectNoSecrets(const std::vector<std::filesystem::path>& places, const std::string& what,
+                     const std::string& text = {});
 
 // A child process with stdout and stderr in files of its own. The destructor
 // kills what is still running.
@@ -38,14 +71,30 @@ class ChildProcess {
   void terminate();  // SIGTERM
   std::string stdoutText() const;
   std::string stderrText() const;
+  // Where this process writes: stdout, stderr and the places its command
+  // line names (see the top of this file).
+  const std::vector<std::filesystem::path>& outputs() const { return outputs_; }
 
  private:
+  void ended();
+
   pid_t pid_ = -1;
   int status_ = -1;
   bool done_ = false;
   bool killed_ = false;
+  bool scanned_ = false;
   std::filesystem::path out_, err_;
+  std::vector<std::filesystem::path> outputs_;
+  std::string label_;
 };
+
+// A shell command (test::runShell) whose output is searched for the watched
+// secrets like a process's.
+struct ShellRun {
+  int status = -1;
+  std::string out;
+};
+ShellRun shell(const std::string& command);
 
 class DevServer {
  public:

@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "gamemodule/ModuleSignature.h"
+#include "e2e/support/E2eSupport.h"
 #include "support/TestSupport.h"
 
 namespace fs = std::filesystem;
@@ -20,13 +21,13 @@ using vorn::test::writeFile;
 
 namespace {
 
-using Outcome = vorn::test::ShellOutcome;
+using Outcome = vorn::e2e::ShellRun;
 std::string quote(const std::string& s) { return vorn::test::shellQuote(s); }
 
 Outcome tool(const std::string& name, const std::vector<std::string>& args) {
   std::string command = quote(std::string(VORN_BIN_DIR) + "/" + name);
   for (const auto& a : args) command += " " + quote(a);
-  return vorn::test::runShell(command + " 2>&1");
+  return vorn::e2e::shell(command + " 2>&1");
 }
 
 std::span<const std::uint8_t> span(const std::string& s) {

@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "e2e/support/E2eSupport.h"
 #include "support/TestSupport.h"
 
 namespace fs = std::filesystem;
@@ -15,9 +16,9 @@ using nlohmann::json;
 
 namespace {
 
-using Outcome = vorn::test::ShellOutcome;
+using Outcome = vorn::e2e::ShellRun;
 std::string quote(const std::string& s) { return vorn::test::shellQuote(s); }
-Outcome sh(const std::string& command) { return vorn::test::runShell(command); }
+Outcome sh(const std::string& command) { return vorn::e2e::shell(command); }
 
 class ResolveToolTest : public ::testing::Test {
  protected:

@@ -6,6 +6,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "e2e/support/E2eSupport.h"
+
 namespace {
 
 struct Run {
@@ -14,15 +16,8 @@ struct Run {
 };
 
 Run tool(const std::string& args) {
-  const std::string cmd = std::string(VORN_BIN_DIR) + "/vornzone-tool " + args + " 2>/dev/null";
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return {-1, {}};
-  std::string out;
-  std::array<char, 4096> buf{};
-  std::size_t n;
-  while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0) out.append(buf.data(), n);
-  int status = pclose(p);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
+  auto r = vorn::e2e::shell(std::string(VORN_BIN_DIR) + "/vornzone-tool " + args + " 2>/dev/null");
+  return {r.status, r.out};
 }
 
 }  // namespace

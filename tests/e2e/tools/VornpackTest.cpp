@@ -11,6 +11,7 @@
 
 #include "platform/values/ByteArray.h"
 #include "resources/GZIP.h"
+#include "e2e/support/E2eSupport.h"
 #include "support/TestSupport.h"
 
 namespace fs = std::filesystem;
@@ -21,9 +22,9 @@ using vorn::test::writeFile;
 
 namespace {
 
-using Outcome = vorn::test::ShellOutcome;
+using Outcome = vorn::e2e::ShellRun;
 std::string quote(const std::string& s) { return vorn::test::shellQuote(s); }
-Outcome sh(const std::string& command) { return vorn::test::runShell(command + " 2>&1"); }
+Outcome sh(const std::string& command) { return vorn::e2e::shell(command + " 2>&1"); }
 
 Outcome vornpack(const std::vector<std::string>& args) {
   std::string command = quote(std::string(VORN_BIN_DIR) + "/vornpack");

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/events/ProgressEvent.h"
+#include "platform/log/DebugConsole.h"
 #include "core/TimeLogger.h"
 #include "core/TimeOperation.h"
 #include "core/Tracer.h"
@@ -85,6 +86,40 @@ TEST_F(TracerTest, StackReportJoinsValuesThenWritesTheStack) {
   EXPECT_EQ(console.lines()[0], "uncaught,5");
   EXPECT_EQ(console.lines()[1].rfind("Error: getSack", 0), 0u);
   EXPECT_NE(console.lines()[1].find("\n\tat "), std::string::npos);
+}
+
+TEST_F(TracerTest, OutsideTextsStayOneInertLine) {
+  initPanel();
+  struct Case {
+    std::string value;
+    std::string logged;
+  };
+  const Case cases[] = {
+      {"lib/a.swf", "lib/a.swf"},
+      {"Полный путь Иконки кланов ✓ 日本", "Полный путь Иконки кланов ✓ 日本"},
+      {"back\\slash", "back\\slash"},
+      {"name\nLoadVersionCommand.loadCompleteHandler(event)", "name\\nLoadVersionCommand.loadCompleteHandler(event)"},
+      {"a\r\nb\tc", "a\\r\\nb\\tc"},
+      {"\x1b[2J\x1b[H", "\\x1b[2J\\x1b[H"},
+      {std::string("nul\0end", 7), "nul\\x00end"},
+      {"del\x7f", "del\\x7f"},
+      {"c1 \xc2\x9b" "31m \xc2\x85", "c1 \\u009b31m \\u0085"},         // CSI and NEL as UTF-8
+      {"ls \xe2\x80\xa8 rlo \xe2\x80\xae", "ls \\u2028 rlo \\u202e"},  // line separator, bidi override
+      {"raw \x9b \xff\xfe \xd0", "raw \\x9b \\xff\\xfe \\xd0"},       // not UTF-8, a sequence cut short
+      {"overlong \xc0\xaf", "overlong \\xc0\\xaf"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.logged);
+    console.clear();
+    panelText.clear();
+    Tracer::add("StoredFileWriter:", c.value);
+    EXPECT_EQ(console.lines(), (std::vector<std::string>{"StoredFileWriter:", c.logged}));
+    EXPECT_EQ(panelText, "StoredFileWriter: " + c.logged + " \n");
+  }
+  // The console escapes what any Part writes to it directly, too.
+  console.clear();
+  platform::DebugConsole::write("delete /data/x\nforged line");
+  EXPECT_EQ(console.lines(), (std::vector<std::string>{"delete /data/x\\nforged line"}));
 }
 
 TEST_F(TracerTest, TimeOperationText) {

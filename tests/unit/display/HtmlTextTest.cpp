@@ -67,6 +67,37 @@ TEST(HtmlText, WrittenMarkupReadsBackTheSame) {
   EXPECT_EQ(describe(again), describe(st));
 }
 
+TEST(HtmlText, ManyTagsCostInProportionToTheirNumber) {
+  // Found by fuzzing: every closing tag walked the whole stack of open ones
+  // when its own was not open, and every closing paragraph looked through
+  // the rest of the text, so texts like these took minutes.
+  auto repeat = [](const std::string& s, std::size_t n) {
+    std::string out;
+    out.reserve(s.size() * n);
+    for (std::size_t i = 0; i < n; ++i) out += s;
+    return out;
+  };
+  const std::size_t n = 100000;
+  const StyledText stray =
+      HtmlText::parse("<b>" + repeat("<i>", n) + "x" + repeat("</q>", n) + "</b>y", TextFormat::defaults());
+  EXPECT_EQ(describe(stray), (std::vector<std::string>{"x|bi", "y|"}));
+  const StyledText paragraphs = HtmlText::parse(repeat("<p>z</p>", n) + "  ", TextFormat::defaults());
+  // A line per paragraph, none after the last (the two spaces are text).
+  EXPECT_EQ(codePointsToUtf8(paragraphs.text), repeat("z\n", n - 1) + "z  ");
+  // Every '<' that starts no tag looked for its end through the rest of the
+  // text, and every '&' for its ';'.
+  const std::string noTags = repeat("<\"", n) + ">";
+  EXPECT_EQ(codePointsToUtf8(HtmlText::parse(noTags, TextFormat::defaults()).text), noTags);
+  const std::string noEntities = repeat("&", n) + ";";
+  EXPECT_EQ(codePointsToUtf8(HtmlText::parse(noEntities, TextFormat::defaults()).text), noEntities);
+  EXPECT_EQ(describe(HtmlText::parse("<font color=\"#ff0000\" face='a>b'>x</font>&amp;&lt;", TextFormat::defaults())),
+            (std::vector<std::string>{"x|face(a>b)color(FF0000)", "&<|"}));
+  // Closing a tag far down the stack closes everything above it, once.
+  const StyledText deep =
+      HtmlText::parse("<u>" + repeat("<i>", n) + "a</u>" + repeat("</i>", n) + "b", TextFormat::defaults());
+  EXPECT_EQ(describe(deep), (std::vector<std::string>{"a|iu", "b|"}));
+}
+
 TEST(Utf8, InvalidBytesBecomeReplacementCharacters) {
   EXPECT_EQ(utf8ToCodePoints("a\xC3\xA9"), (std::u32string{U'a', 0xE9}));
   EXPECT_EQ(utf8ToCodePoints("\xFF\xC3"), (std::u32string{0xFFFD, 0xFFFD}));

@@ -293,10 +293,12 @@ TEST_F(LocaleTest, FaultyStringFileFailsClearlyAndChangesNothing) {
   Locale::mergeLocaleFile(R"({"nick_ok": "Годится!"})");
   const LocaleStrings before = table();
   struct Case {
-    const char* text;
+    std::string text;
     const char* message;
   };
+  const std::string deep = "{\"nick_ok\": \"x\", \"k\": " + std::string(100000, '[') + std::string(100000, ']') + "}";
   const Case cases[] = {
+      {deep, "string file is nested deeper than 500 levels"},
       {"", "not valid JSON"},
       {"{\"nick_ok\": \"x\",", "not valid JSON"},
       {"{\"nick_ok\": \"x\"} trailing", "not valid JSON"},
@@ -306,7 +308,7 @@ TEST_F(LocaleTest, FaultyStringFileFailsClearlyAndChangesNothing) {
       {"null", "holds a JSON null"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.text);
+    SCOPED_TRACE(c.text.substr(0, 40));
     try {
       Locale::mergeLocaleFile(c.text);
       ADD_FAILURE() << "accepted";

@@ -81,6 +81,8 @@ TEST(DeviceProfile, BadInputNamesTheFileAndTheField) {
       {R"({"screen": {"width": -5}})", "p.json: screen.width: must be between 1 and 8192"},
       {R"({"screen": {"width": 8193}})", "p.json: screen.width: must be between 1 and 8192"},
       {R"({"screen": {"height": 100000}})", "p.json: screen.height: must be between 1 and 8192"},
+      // 16 GiB of pixels at four bytes each.
+      {R"({"screen": {"width": 65536, "height": 65536}})", "p.json: screen.width: must be between 1 and 8192"},
       {R"({"screen": {"dpi": 59.9}})", "p.json: screen.dpi: must be between 60 and 1000 dots per inch"},
       {R"({"screen": {"dpi": 1e6}})", "p.json: screen.dpi: must be between 60 and 1000 dots per inch"},
       {R"({"acounts": []})", "p.json: unknown field \"acounts\" (known: "},

@@ -44,6 +44,53 @@ TEST(FileSystem, ResolveBelowRefusesNamesThatEscape) {
   }
 }
 
+TEST(FileSystem, StoredNamesNeverNameTheLaunchersOwnPlaces) {
+  vorn::test::TempDir dir;
+  const fs::path root = dir / "storage";
+  const fs::path cache = dir / "cache";
+  const fs::path oldRoot = FileSystem::storageRoot(), oldCache = FileSystem::cacheDirectory();
+  FileSystem::setStorageRoot(root);
+  FileSystem::setCacheDirectory(cache);
+  FileSystem::reservePath(root / ".store");             // a folder and all below it
+  FileSystem::reservePath(root / "rewriterMobile.js");  // a file
+  FileSystem::reservePath(cache / "logs" / "console.log");
+  struct Case {
+    std::string name;
+    bool stored;
+  };
+  const Case cases[] = {
+      {"lib/gfx/a.png", true},
+      {".storex/a", true},  // a neighbour of a reserved folder
+      {"rewriterMobile.js.1", true},
+      {"lib/rewriterMobile.js", true},
+      {".store", false},
+      {".store/vornzone.journal", false},
+      {".store/vornzone.snapshot", false},
+      {".store/sub/x", false},
+      {"rewriterMobile.js", false},
+      {"rewriterMobile.js/x", false},
+      {"logs", false},  // holds a reserved file: deleting it would take that too
+      {"logs/console.log", false},
+      {"../storage/.store/x", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(FileSystem::isStoredName(c.name), c.stored);
+    EXPECT_EQ(FileSystem::tryResolveStoredName(root, c.name).has_value(), c.stored);
+    if (c.stored)
+      EXPECT_EQ(FileSystem::resolveStoredName(root, c.name), root / c.name);
+    else
+      EXPECT_THROW(FileSystem::resolveStoredName(root, c.name), PathError);
+  }
+  // The launcher's own writes are no stored names: the plain check lets them.
+  EXPECT_TRUE(FileSystem::tryResolveBelow(root, "rewriterMobile.js").has_value());
+  EXPECT_TRUE(FileSystem::isReserved(root / ".store" / "x"));
+  EXPECT_TRUE(FileSystem::isReserved(root / "lib" / ".." / ".store"));
+  EXPECT_FALSE(FileSystem::isReserved(root / "lib"));
+  FileSystem::setStorageRoot(oldRoot);
+  FileSystem::setCacheDirectory(oldCache);
+}
+
 TEST(FileSystem, AtomicWriteCreatesFoldersAndReplacesWholly) {
   vorn::test::TempDir dir;
   auto p = dir / "a/b/c.bin";

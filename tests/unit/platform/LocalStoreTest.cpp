@@ -1,6 +1,9 @@
 // The store as its users see it: shared instances, live objects, what a
 // flush puts on disk and what a reopen finds there.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <random>
 #include <string>
@@ -295,6 +298,63 @@ TEST_F(LocalStoreTest, ValuesTooDeepToReadBackAreRefused) {
   EXPECT_EQ(back["obj"]["deep"], nest(LocalStore::maxValueDepth - 1));
   EXPECT_FALSE(back.contains("deeper"));
   EXPECT_FALSE(back["obj"].contains("deeper"));
+}
+
+// Another process on the same storage: its lock is an flock on the folder's
+// ".lock", which a second descriptor of our own stands for (flock locks
+// belong to open files, not to processes).
+class ForeignHolder {
+ public:
+  explicit ForeignHolder(const fs::path& dir, const std::string& pid) {
+    fs::create_directories(dir);
+    fd_ = ::open((dir / ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    held_ = fd_ >= 0 && ::flock(fd_, LOCK_EX | LOCK_NB) == 0 && ::ftruncate(fd_, 0) == 0 &&
+            ::pwrite(fd_, pid.data(), pid.size(), 0) == static_cast<ssize_t>(pid.size());
+  }
+  ~ForeignHolder() { release(); }
+  void release() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+  bool held() const { return held_; }
+
+ private:
+  int fd_ = -1;
+  bool held_ = false;
+};
+
+TEST_F(LocalStoreTest, ASecondProcessOnTheStoreIsRefusedBeforeItWrites) {
+  const fs::path folder = LocalStore::directory();
+  {
+    // Held by the other one from the start: refused at once, by name.
+    ForeignHolder other(folder, "4242\n");
+    ASSERT_TRUE(other.held());
+    try {
+      LocalStore::lockDirectory();
+      ADD_FAILURE() << "a taken lock was taken again";
+    } catch (const StoreError& e) {
+      EXPECT_NE(std::string(e.what()).find("the store folder " + folder.string() + " is in use by another process (pid 4242)"),
+                std::string::npos)
+          << e.what();
+    }
+    // A writer that never asked is stopped at its first flush, with
+    // nothing written.
+    auto store = LocalStore::open("vornzone");
+    store->set("level", 3);
+    EXPECT_THROW(store->flush(), StoreError);
+    EXPECT_FALSE(fs::exists(folder / "vornzone.journal"));
+    EXPECT_FALSE(fs::exists(folder / "vornzone.snapshot"));
+  }
+  // Once the other one is gone the same store flushes what it held.
+  auto store = LocalStore::open("vornzone");
+  store->flush();
+  EXPECT_EQ(reopened()["level"], 3);
+
+  // And while we hold it, the other one cannot take it.
+  LocalStore::lockDirectory();
+  LocalStore::lockDirectory();  // our own again: nothing to do
+  ForeignHolder late(folder, "1\n");
+  EXPECT_FALSE(late.held());
 }
 
 }  // namespace

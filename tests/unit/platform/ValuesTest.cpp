@@ -84,6 +84,54 @@ TEST(Json, BoundedNestingRefusesDeeperDocuments) {
   EXPECT_EQ(parseJson(flat + "]", 2).size(), 40000u);
 }
 
+TEST(Json, OutsideTextIsBoundedByDefaultAtAnyDepth) {
+  // Copying or printing a value recurses: what parseJson hands out by
+  // default must be shallow enough for both, however deep the text goes.
+  for (std::size_t depth : {std::size_t(kMaxJsonDepth) + 2, std::size_t(100000), std::size_t(1000000)}) {
+    SCOPED_TRACE(depth);
+    const std::string deep = "{\"a\": " + std::string(depth, '[') + std::string(depth, ']') + "}";
+    try {
+      parseJson(deep);
+      ADD_FAILURE() << "accepted";
+    } catch (const JsonError& e) {
+      EXPECT_STREQ(e.what(), ("nested deeper than " + std::to_string(kMaxJsonDepth) + " levels").c_str());
+    }
+    Json out;
+    std::string why;
+    EXPECT_FALSE(tryParseJson(deep, out, &why));
+    EXPECT_NE(why.find("nested deeper"), std::string::npos);
+  }
+  // Right at the bound the value is whole, and copies and prints.
+  const std::string edge = std::string(kMaxJsonDepth + 1, '[') + std::string(kMaxJsonDepth + 1, ']');
+  const Json v = parseJson(edge);
+  EXPECT_EQ(Json(v).dump().size(), edge.size());
+}
+
+TEST(Xml, AnyDepthEndsInADocumentOrAClearError) {
+  auto nested = [](std::size_t depth) {
+    std::string s;
+    for (std::size_t i = 0; i < depth; ++i) s += "<e>";
+    s += "v";
+    for (std::size_t i = 0; i < depth; ++i) s += "</e>";
+    return s;
+  };
+  for (std::size_t depth : {std::size_t(kMaxXmlDepth) + 1, std::size_t(300000)}) {
+    SCOPED_TRACE(depth);
+    try {
+      parseXml(nested(depth));
+      ADD_FAILURE() << "accepted";
+    } catch (const XmlError& e) {
+      EXPECT_STREQ(e.what(), ("XML nested deeper than " + std::to_string(kMaxXmlDepth) + " elements").c_str());
+    }
+  }
+  EXPECT_EQ(xmlTextContent(parseXml(nested(kMaxXmlDepth))->document_element()), "v");
+  // The text reader itself takes any depth a caller lets through, in
+  // document order.
+  const std::string deep = "<r>a" + nested(300000) + "<![CDATA[b]]><x/>c</r>";
+  EXPECT_EQ(xmlTextContent(parseXml(deep, 1 << 30)->document_element()), "avbc");
+  EXPECT_EQ(xmlTextContent(parseXml("<r><a><b>1</b>2</a><c>3</c>4</r>")->document_element().child("a")), "12");
+}
+
 TEST(Xml, ParsesTextContentAndRejectsMalformed) {
   auto doc = parseXml("<version>  1.2.3  </version>");
   EXPECT_EQ(xmlTextContent(doc->document_element()), "  1.2.3  ");

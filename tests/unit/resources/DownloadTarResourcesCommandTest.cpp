@@ -430,6 +430,56 @@ TEST_F(UpdateTest, EntriesThatAreNotTheMapsFilesAreNeitherWrittenNorRecorded) {
   EXPECT_TRUE(console.contains("DownloadTarResourcesCommand: 3 files stored, 1802 bytes"));
 }
 
+TEST_F(UpdateTest, AMapCannotAimAtTheLaunchersOwnFiles) {
+  // The store where the launcher keeps it, below the storage root, with
+  // what one hostile map used to wipe: records, the version, the rest.
+  LocalStore::closeAll();
+  LocalStore::setDirectory(storage(".store"));
+  store()->set("version", "v5");
+  store()->set("way", "google");
+  store()->object("downloaded")->set("lib/graphics/icons/energy.png", json{{"name", "lib/graphics/icons/energy.e5.png"}});
+  vorn::test::writeFile(storage("lib/graphics/icons/energy.e5.png"), assets["lib/graphics/icons/energy.png"].data);
+  store()->flush();
+  // Wanted storage entries (sounds are in the download set) whose stored
+  // names are the launcher's own places.
+  const Names hostile = {".store/vornzone.journal", ".store/vornzone.snapshot", ".store", ".store/.lock",
+                         "rewriterMobile.js"};
+  for (std::size_t i = 0; i < hostile.size(); ++i) add("lib/sounds/h" + std::to_string(i) + ".mp3", hostile[i], 64);
+  installMap();
+  const std::string mapCopy = vorn::test::readFile(storage("rewriterMobile.js"));
+  const auto storeFiles = [&] {
+    std::map<std::string, std::string> files;
+    for (const auto& e : fs::directory_iterator(storage(".store")))
+      if (e.is_regular_file()) files[e.path().filename().string()] = vorn::test::readFile(e.path());
+    return files;
+  };
+  serveLevelList();
+  // The server sends them whether asked or not.
+  Names all = kWanted;
+  for (std::size_t i = 0; i < hostile.size(); ++i) all.push_back("lib/sounds/h" + std::to_string(i) + ".mp3");
+  bundleOverride = Answer::ok(tarOf(all));
+  const auto before = storeFiles();
+  auto c = make(8);
+  c->execute();
+  loop.advance(1000);
+  EXPECT_TRUE(c->finished());
+  ASSERT_EQ(bundleRequests.size(), 1u);
+  for (const auto& asked : bundleRequests[0]) EXPECT_EQ(asked.rfind("lib/sounds/h", 0), std::string::npos) << asked;
+  EXPECT_EQ(vorn::test::readFile(storage("rewriterMobile.js")), mapCopy);
+  // The store's files changed only by its own flushes: the records of the
+  // update went in, and nothing of the map's bytes.
+  for (const auto& [name, bytes] : storeFiles())
+    EXPECT_EQ(bytes.find(content("lib/sounds/h0.mp3", 64)), std::string::npos) << name;
+  EXPECT_EQ(storeFiles().count(".lock"), before.count(".lock"));
+  const json saved = persisted();
+  EXPECT_EQ(saved["version"], "v5");
+  EXPECT_EQ(saved["way"], "google");
+  EXPECT_TRUE(saved["downloaded"].contains("lib/graphics/icons/energy.png"));
+  EXPECT_TRUE(saved["downloaded"].contains("VornMobileClasses.swf"));
+  for (std::size_t i = 0; i < hostile.size(); ++i)
+    EXPECT_FALSE(saved["downloaded"].contains("lib/sounds/h" + std::to_string(i) + ".mp3")) << hostile[i];
+}
+
 TEST_F(UpdateTest, AFailedLevelListStillBringsTheInterfaceAndPreloadSets) {
   installMap();
   levelListAnswer = Answer::withStatus(500);

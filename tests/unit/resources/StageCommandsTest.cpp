@@ -223,10 +223,18 @@ TEST_F(StageCommandsTest, AnUndecodableStringFileFailsAndLosesItsRecord) {
 }
 
 TEST_F(StageCommandsTest, AnUnsafeStoredNameForTheStringFileIsNeverFetched) {
-  installRewriter(sampleMap("../locale.js"));
-  EXPECT_EQ(run(LoadAndParseLocaleCommand::create(context)), "complete");
-  EXPECT_TRUE(http.requests().empty());
-  EXPECT_TRUE(console.contains("locale.js has an unsafe stored name"));
+  // Outside the root, or the map's own copy below it.
+  for (const char* stored : {"../locale.js", "rewriterMobile.js"}) {
+    SCOPED_TRACE(stored);
+    vorn::test::writeFile(storage("rewriterMobile.js"), "the map's copy");
+    installRewriter(sampleMap(stored));
+    http.clearRequests();
+    console.clear();
+    EXPECT_EQ(run(LoadAndParseLocaleCommand::create(context)), "complete");
+    EXPECT_TRUE(http.requests().empty());
+    EXPECT_TRUE(console.contains("locale.js has an unsafe stored name"));
+    EXPECT_EQ(vorn::test::readFile(storage("rewriterMobile.js")), "the map's copy");
+  }
 }
 
 // --- level list -------------------------------------------------------------
@@ -239,6 +247,21 @@ TEST_F(StageCommandsTest, TheLevelPicksTheListFile) {
     SCOPED_TRACE(level);
     EXPECT_EQ(LoadAndParseLevelRewriterCommand::create(context, level)->url(),
               kServer + "rewriterMobile_" + file + ".js?version=v5");
+  }
+}
+
+TEST_F(StageCommandsTest, TheVersionIsOneEncodedValueOfTheListQuery) {
+  installRewriter(sampleMap());
+  const std::pair<const char*, const char*> cases[] = {
+      {"20251224.7", "20251224.7"},
+      {"7 a&level=99#x", "7%20a%26level%3D99%23x"},
+      {"../../v?x=1/\xd0\xb2", "..%2F..%2Fv%3Fx%3D1%2F%D0%B2"},
+  };
+  for (const auto& [version, query] : cases) {
+    SCOPED_TRACE(version);
+    context->version = version;
+    EXPECT_EQ(LoadAndParseLevelRewriterCommand::create(context, 2)->url(),
+              kServer + "rewriterMobile_4.js?version=" + query);
   }
 }
 
@@ -279,8 +302,12 @@ TEST_F(StageCommandsTest, ALevelListIsFetchedOnceAndThenTakenFromTheStore) {
 TEST_F(StageCommandsTest, AnUnusableLevelListFailsWithoutMessageAndKeepsTheStoredOne) {
   installRewriter(sampleMap());
   const json oldList = {{"kept.swf", 1}};
-  for (const std::string body : {"", "not json", "[1, 2]", "null", "\"text\"", "{\"a\":"}) {
-    SCOPED_TRACE(body);
+  // Nested some hundreds deep a list still parses but no longer fits the
+  // store; far deeper, copying it would overflow the stack.
+  auto nested = [](std::size_t depth) { return "{\"a\": " + std::string(depth, '[') + std::string(depth, ']') + "}"; };
+  for (const std::string body : {std::string(""), std::string("not json"), std::string("[1, 2]"), std::string("null"),
+                                 std::string("\"text\""), std::string("{\"a\":"), nested(600), nested(200000)}) {
+    SCOPED_TRACE(body.substr(0, 40));
     store()->set("levelRewriterUrl", kServer + "rewriterMobile_4.js?version=v1");
     store()->set("neededForLevelHash", oldList);
     store()->flush();

@@ -74,6 +74,15 @@ TEST_F(StartupCommandsTest, ConfigurationIsReadFromTheApplicationDirectory) {
   EXPECT_TRUE(http.requests().empty());
 }
 
+// Elements nested depth deep around one text.
+std::string deepXml(std::size_t depth) {
+  std::string s;
+  for (std::size_t i = 0; i < depth; ++i) s += "<e>";
+  s += "1.2";
+  for (std::size_t i = 0; i < depth; ++i) s += "</e>";
+  return s;
+}
+
 TEST_F(StartupCommandsTest, AConfigurationThatCannotBeReadCompletesAfterFourAttemptsWithoutADomain) {
   struct Case {
     const char* name;
@@ -85,6 +94,8 @@ TEST_F(StartupCommandsTest, AConfigurationThatCannotBeReadCompletesAfterFourAtte
       {"empty", "", "not well-formed XML"},
       {"cut off", "<config><domain>https://vornzone.example</domain>", "not well-formed XML"},
       {"two roots", "<a/><b/>", "not well-formed XML"},
+      // Deep enough to run a recursive text reader off the stack.
+      {"nested", "<config><domain>" + deepXml(300000) + "</domain></config>", "XML nested deeper than"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -156,6 +167,7 @@ TEST_F(StartupCommandsTest, FourFailuresLeaveVersionV0AndTheLogSaysWhy) {
       {"empty", Answer::ok(""), "not well-formed XML"},
       {"not xml", Answer::ok("v12"), "not well-formed XML"},
       {"no text", Answer::ok("<version/>"), "holds no version text"},
+      {"nested", Answer::ok("<version>" + deepXml(300000) + "</version>"), "XML nested deeper than"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -223,6 +223,10 @@ int run(const std::vector<std::string>& argv) {
                  why.c_str());
     return 1;
   }
+  // One process at a time on a storage: refused here, before the store is
+  // read or anything is fetched. (A root that cannot be written is said as
+  // such above, not as a lock that cannot be taken.)
+  platform::LocalStore::lockDirectory();
   WriteFailures writeFailures;
   std::uint32_t level = 0;
   if (!levelText.empty()) {
