@@ -378,7 +378,7 @@ TEST_F(LauncherRun, ASecondProcessOnTheSameStorageIsRefusedAtOnce) {
   EXPECT_NE(second.stderrText.find("vornzone: " + refusal), std::string::npos) << second.stderrText;
   EXPECT_FALSE(second.logContains("LoadSWFCommand")) << second.log;
   const std::string tool = e2e::binary("vornzone-tool");
-  for (const std::string command : {tool + " update --config " + (app / "mobile-config.xml").string() + " --storage " +
+  for (const std::string& command : {tool + " update --config " + (app / "mobile-config.xml").string() + " --storage " +
                                         storage.string(),
                                     tool + " store set --storage " + storage.string() + " level 5"}) {
     SCOPED_TRACE(command);

@@ -126,9 +126,12 @@ class SignInRun : public ::testing::Test {
     // error of every process, the screenshots. (The inputs, the profiles and
     // the accounts file, hold the tokens by design.)
     int scanned = 0;
-    for (const auto& where : e2e::secretsFound(dir.path(), {std::begin(kSecrets), std::end(kSecrets)}, &scanned))
+    for (const auto& where : e2e::secretsFound(dir.path(), {std::begin(kSecrets), std::end(kSecrets)}, &scanned)) {
       ADD_FAILURE() << where;
-    if (server) EXPECT_GT(scanned, 4) << "logs, call log, request log and screenshots are there";
+    }
+    if (server) {
+      EXPECT_GT(scanned, 4) << "logs, call log, request log and screenshots are there";
+    }
   }
 
   // The server, and the application folder pointed at it: the domain as
@@ -351,8 +354,9 @@ TEST_F(SignInRun, NoAccountsANullTokenAndTheSocialButtonAllSignInOnTheWebPage) {
                         "WebAuthView: back to the sign-in page from",
                         "http://127.0.0.1:" + port + "/mobile/auth.html", "VornMobileApp.authView_connectHandler(event)",
                         "action=rewriterDownloaded, level=7", "DemoGame: the player is Сталкер 10002 (id 10002)", kReady});
-    if (std::string(c.what) == "a null token")
+    if (std::string(c.what) == "a null token") {
       EXPECT_TRUE(run.logContains("identificationTokenHandler. ERROR token"));
+    }
     EXPECT_FALSE(run.logContains("BaseAuthView.authCompleteHandler")) << "the game server was not asked";
     auto stored = storeOf(storage);
     EXPECT_EQ(stored["connectType"], "web");

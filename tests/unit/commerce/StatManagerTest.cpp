@@ -40,7 +40,9 @@ class StatManagerTest : public test::LoopTest {
   }
   void startService(bool supported) {
     service.answer("ORVS_isSupported", supported);
-    bridges::orvs::ORVSInitiator::init(core::LauncherContext{.gameServiceId = 92});
+    core::LauncherContext settings;
+    settings.gameServiceId = 92;
+    bridges::orvs::ORVSInitiator::init(settings);
   }
   test::NativeScript service{"ru.larvo.games.ORVService"};
 };

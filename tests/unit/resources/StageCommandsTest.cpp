@@ -305,7 +305,7 @@ TEST_F(StageCommandsTest, AnUnusableLevelListFailsWithoutMessageAndKeepsTheStore
   // Nested some hundreds deep a list still parses but no longer fits the
   // store; far deeper, copying it would overflow the stack.
   auto nested = [](std::size_t depth) { return "{\"a\": " + std::string(depth, '[') + std::string(depth, ']') + "}"; };
-  for (const std::string body : {std::string(""), std::string("not json"), std::string("[1, 2]"), std::string("null"),
+  for (const std::string& body : {std::string(""), std::string("not json"), std::string("[1, 2]"), std::string("null"),
                                  std::string("\"text\""), std::string("{\"a\":"), nested(600), nested(200000)}) {
     SCOPED_TRACE(body.substr(0, 40));
     store()->set("levelRewriterUrl", kServer + "rewriterMobile_4.js?version=v1");
