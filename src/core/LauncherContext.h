@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "core/DownloadLimits.h"
 #include "core/Secret.h"
 
 namespace vorn::resources {
@@ -33,6 +34,8 @@ struct LauncherContext {
   bool tarCheckRecursive = false;
   // Parallel tar downloads of one update.
   unsigned downloadStreams = 3;
+  // What a download may claim and how slow it may be before it is ended.
+  DownloadLimits downloads;
 
   // The application at the game service.
   int gameServiceId = 0;

@@ -18,6 +18,7 @@
 #include <memory>
 #include <string>
 
+#include "core/DownloadLimits.h"
 #include "platform/commands/AsyncCommand.h"
 #include "platform/events/ListenerGroup.h"
 #include "platform/events/EventDispatcher.h"
@@ -38,6 +39,7 @@ class DownloadResourceCommand : public platform::AsyncCommand {
   bool gz = false;       // fetch the gzip variant and unpack it
   bool uncache = false;  // add a cache-busting query
   bool useCacheDirectory = false;  // below the cache directory, not the storage root
+  core::DownloadLimits limits;     // with gz: what the unpacked file may be
 
   const std::string& path() const { return path_; }
   const std::string& serverPath() const { return serverPath_; }
