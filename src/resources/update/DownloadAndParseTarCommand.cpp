@@ -56,10 +56,11 @@ void DownloadAndParseTarCommand::execute() {
     listeners_.listen(*timer_, platform::TimerEvent::TIMER, [this](Event& e) { timeOut(e); });
     timer_->start();
   }
+  // Started by the first bytes: until then the inactivity time-out is the
+  // bound, and the time the server takes to begin is not held against it.
   if (limits.minBytesPerSecond > 0 && limits.rateWindowMs > 0) {
     rateTimer_ = std::make_unique<platform::Timer>(limits.rateWindowMs, 0);
     listeners_.listen(*rateTimer_, platform::TimerEvent::TIMER, [this](Event&) { rateCheck(); });
-    rateTimer_->start();
   }
 
   stream_ = std::make_shared<platform::URLStream>();
@@ -95,7 +96,7 @@ void DownloadAndParseTarCommand::release() {
   if (finished_) return;
   auto keep = shared_from_this();
   restartTimer();
-  if (rateTimer_) {
+  if (rateTimer_ && rateStarted_) {
     rateTimer_->reset();
     windowStart_ = stream_ ? stream_->bytesLoaded() : 0;
     rateTimer_->start();
@@ -128,6 +129,10 @@ void DownloadAndParseTarCommand::streamProgress() {
   if (finished_) return;
   auto keep = shared_from_this();
   if (!held_) restartTimer();
+  if (rateTimer_ && !rateStarted_ && !held_ && stream_->bytesLoaded() > 0) {
+    rateStarted_ = true;
+    rateTimer_->start();
+  }
   if (stream_->bytesLoaded() > budget_) {
     giveUp("the response is past the " + std::to_string(budget_) + " bytes the files asked for could need");
     return;

@@ -104,6 +104,7 @@ class DownloadAndParseTarCommand : public platform::AsyncCommand {
   std::unique_ptr<platform::Timer> rateTimer_;
   std::uint64_t budget_ = 0;
   std::uint64_t windowStart_ = 0;  // bytes loaded when the rate window began
+  bool rateStarted_ = false;
   std::shared_ptr<platform::URLStream> stream_;
   std::shared_ptr<StreamTarParser> parser_;
   bool finished_ = false;
