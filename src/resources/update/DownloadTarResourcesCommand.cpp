@@ -174,16 +174,22 @@ void DownloadTarResourcesCommand::storageMove() {
 void DownloadTarResourcesCommand::deletionEnded(const std::string& error) {
   auto keep = shared_from_this();
   --deletionsOutstanding_;
-  if (!error.empty()) {
-    Tracer::add("DownloadTarResourcesCommand: " + error);
-    UpdateStats::send(UpdateStats::FILES_MOVING_ERROR);
+  if (!error.empty()) Tracer::add("DownloadTarResourcesCommand: " + error);
+  // Once the update has ended (stopped during the move) nothing more is
+  // reported: the deletions still end, and the move is still recorded.
+  if (!finished_) {
+    if (!error.empty()) UpdateStats::send(UpdateStats::FILES_MOVING_ERROR);
+    dispatchEvent(platform::ProgressEvent(MOVING_FILES_PROGRESS, deletionsOutstanding_, deletionsTotal_));
   }
-  dispatchEvent(platform::ProgressEvent(MOVING_FILES_PROGRESS, deletionsOutstanding_, deletionsTotal_));
   if (deletionsOutstanding_ > 0) return;
   store_->set(StoreKeys::MOVED_TO_CACHE, true);
   flushStore(*store_);
+  if (finished_) {
+    Tracer::add("DownloadTarResourcesCommand: the old copies are removed (after the update ended)");
+    return;
+  }
   UpdateStats::send(UpdateStats::FILES_MOVED);
-  if (!finished_) cleanUpAndDownload();
+  cleanUpAndDownload();
 }
 
 void DownloadTarResourcesCommand::cleanUpAndDownload() {

@@ -650,10 +650,17 @@ TEST_F(UpdateTest, StopDuringTheMoveEndsAtOnceAndTheDeletionsStartNoDownload) {
   loop.advance(100);
   c->stop();
   EXPECT_EQ(updateStats, (Names{UpdateStats::FILES_START_MOVING, UpdateStats::TAR_ERROR}));
+  std::vector<int> moving;
+  c->addTypedListener<ProgressEvent>(DownloadTarResourcesCommand::MOVING_FILES_PROGRESS,
+                                     [&](ProgressEvent& e) { moving.push_back(static_cast<int>(e.bytesLoaded)); });
   loop.runBackgroundWork();
   loop.advance(1000);
   EXPECT_TRUE(bundleRequests.empty());
-  EXPECT_EQ(updateStats, (Names{UpdateStats::FILES_START_MOVING, UpdateStats::TAR_ERROR, UpdateStats::FILES_MOVED}));
+  // The deletion ended after the update: recorded, but nothing is reported
+  // after the completion, neither to listeners nor as a statistics action.
+  EXPECT_EQ(updateStats, (Names{UpdateStats::FILES_START_MOVING, UpdateStats::TAR_ERROR}));
+  EXPECT_TRUE(moving.empty());
+  EXPECT_EQ(persisted()["movedToCache"], true);
   EXPECT_EQ(completions, 1);
 }
 
