@@ -349,8 +349,17 @@ TEST_F(CurlTransportTest, AReaderThatFallsBehindHoldsTheTransferBackAndLosesNoth
     mostBuffered = std::max(mostBuffered, stream.bytesAvailable());
     wasHeld = wasHeld || stream.heldBack();
   });
-  // The reader takes 256 kB every 2 ms, far slower than loopback delivers.
+  // The reader reads nothing until the stream holds the transfer back (how
+  // fast the peer sends depends on the machine's load), then takes 256 kB
+  // every 2 ms. A refused read that ends a turn of curl's I/O brings no
+  // progress notice, so the reader looks at the stream itself.
   std::function<void()> tick = [&] {
+    mostBuffered = std::max(mostBuffered, stream.bytesAvailable());
+    wasHeld = wasHeld || stream.heldBack();
+    if (!wasHeld && stream.connected()) {
+      loop.scheduleTimer(2, tick);
+      return;
+    }
     ByteArray piece;
     const std::size_t n = std::min<std::size_t>(256 * 1024, stream.bytesAvailable());
     if (n) {
