@@ -517,6 +517,33 @@ TEST_F(UpdateTest, EachAskedFileCountsOnceWhateverTheArchiveRepeatsOrAdds) {
   EXPECT_EQ(updateStats, (Names{UpdateStats::TAR_TIMEOUT_ERROR, UpdateStats::TAR_LOADED}));
 }
 
+TEST_F(UpdateTest, AHeaderThatClaimsGigabytesIsSkippedByTheMapsBoundAndEndsTheDownloadSoon) {
+  // Small bounds from the settings: an entry may be its size + 4 kB.
+  settings->downloads.entrySlack = 4096;
+  settings->downloads.entryCap = 8192;
+  installMap();
+  serveLevelList();
+  tar::Bytes a;
+  const auto& module = assets["VornMobileClasses.swf"].data;
+  tar::addFile(a, "VornMobileClasses.swf", tar::Bytes(module.begin(), module.end()));
+  tar::append(a, tar::header("lib/graphics/gui/swf/blocks.swf", "37777777777"));
+  tar::append(a, tar::content(256 * 1024, 2));
+  std::vector<std::string> parts;
+  for (std::size_t i = 0; i < a.size(); i += 4096) parts.emplace_back(a.begin() + i, a.begin() + std::min(a.size(), i + 4096));
+  bundleOverride = Answer::pieces(parts, 1).stalling();
+  auto c = make(8);
+  c->execute();
+  loop.advance(1000);
+  // Ended by what the five files could need, long before the time-out.
+  EXPECT_EQ(completions, 1);
+  EXPECT_EQ(updateStats, (Names{UpdateStats::TAR_TIMEOUT_ERROR, UpdateStats::TAR_LOADED}));
+  EXPECT_TRUE(console.contains("lib/graphics/gui/swf/blocks.swf claims 4294967295 bytes, more than the 4608 it may have"));
+  EXPECT_TRUE(console.contains("bytes the files asked for could need"));
+  EXPECT_EQ(registry().size(), 1u);
+  EXPECT_TRUE(storedWhole("VornMobileClasses.swf"));
+  EXPECT_EQ(http.activeTransfers(), 0u);
+}
+
 TEST_F(UpdateTest, AFailedLevelListStillBringsTheInterfaceAndPreloadSets) {
   installMap();
   levelListAnswer = Answer::withStatus(500);
