@@ -1,5 +1,7 @@
 #include "resources/update/StoredFileWriter.h"
 
+#include <algorithm>
+
 #include "core/Tracer.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/loop/Loop.h"
@@ -28,15 +30,25 @@ StoredFileWriter::StoredFileWriter(std::filesystem::path root, std::shared_ptr<p
                                    std::shared_ptr<const ResourceTable> map)
     : root_(std::move(root)), store_(std::move(store)), registry_(std::move(registry)), map_(std::move(map)) {
   if (!map_) return;
-  std::unordered_map<std::string_view, std::string_view> first;
-  first.reserve(map_->size());
-  for (const auto& e : map_->list()) {
-    auto [at, fresh] = first.emplace(e.md5Name, e.key);
-    if (fresh) continue;
-    auto& names = sharedStored_[e.md5Name];
-    if (names.empty()) names.push_back(at->second);
-    names.push_back(e.key);
+  // Entries sorted by stored name, so a name given twice sits side by side:
+  // a pointer per entry while the writer is built, kept only for the names
+  // that are shared (as a rule none).
+  std::vector<const ResourceProperty*> byStored;
+  byStored.reserve(map_->size());
+  for (const auto& e : map_->list()) byStored.push_back(&e);
+  std::sort(byStored.begin(), byStored.end(),
+            [](const ResourceProperty* a, const ResourceProperty* b) { return a->md5Name < b->md5Name; });
+  for (std::size_t i = 1; i < byStored.size(); ++i) {
+    if (byStored[i]->md5Name != byStored[i - 1]->md5Name) continue;
+    auto& names = sharedStored_[byStored[i]->md5Name];
+    if (names.empty()) names.push_back(byStored[i - 1]->key);
+    names.push_back(byStored[i]->key);
   }
+}
+
+bool StoredFileWriter::shared(const ResourceProperty& entry) const {
+  // Without the map every name may be another's; with it, only these.
+  return !map_ || sharedStored_.count(entry.md5Name) > 0;
 }
 
 const char* StoredFileWriter::describe(Outcome outcome) {
@@ -61,6 +73,7 @@ std::optional<StoredFileWriter::Outcome> StoredFileWriter::refuse(const TarFile&
 }
 
 bool StoredFileWriter::storedNameTaken(const ResourceProperty& entry) const {
+  if (!shared(entry)) return false;
   const MapChecksums::Digest* mine = digestOf(entry);
   // The other name's record promises the bytes its map entry names; equal
   // digests make both records true of the one file.
@@ -84,6 +97,7 @@ bool StoredFileWriter::storedNameTaken(const ResourceProperty& entry) const {
 void StoredFileWriter::settled(const TarFile& file, std::size_t bytes, const ResourceProperty& entry, Outcome o) {
   if (o == Outcome::WrongChecksum) ++checksumFailures_;
   if (o != Outcome::Recorded) {
+    if (!shared(entry)) return;
     // The stored name is free again for the name that may bring its bytes.
     auto c = claims_.find(std::string(entry.md5Name));
     if (c != claims_.end() && c->second == file.name) claims_.erase(c);
@@ -127,7 +141,7 @@ StoredFileWriter::Outcome StoredFileWriter::write(TarFile& file, const ResourceP
     ~Release() { f.data.clear(); }
   } release{file};
   if (auto no = refuse(file, entry)) return *no;
-  claims_.emplace(std::string(entry->md5Name), file.name);
+  if (shared(*entry)) claims_.emplace(std::string(entry->md5Name), file.name);
   const std::size_t bytes = file.data.length();
   std::string error;
   Outcome o = writeChecked(file, root_ / std::string(entry->md5Name), digestOf(*entry), &error);
@@ -150,7 +164,7 @@ void StoredFileWriter::submit(std::shared_ptr<TarFile> file, const ResourcePrope
     if (done) done(o);
     return;
   }
-  claims_.emplace(std::string(entry->md5Name), file->name);
+  if (shared(*entry)) claims_.emplace(std::string(entry->md5Name), file->name);
   auto job = std::make_shared<Job>();
   job->file = std::move(file);
   job->entry = entry;

@@ -102,6 +102,8 @@ class StoredFileWriter : public std::enable_shared_from_this<StoredFileWriter> {
   static Outcome writeChecked(const TarFile& file, const std::filesystem::path& path,
                               const MapChecksums::Digest* want, std::string* error);
   void record(const std::string& name, std::string_view storedName);
+  // Whether the entry's stored name may be another logical name's too.
+  bool shared(const ResourceProperty& entry) const;
   // Whether another logical name holds the entry's stored name.
   bool storedNameTaken(const ResourceProperty& entry) const;
   // After a write: counts and logs what the outcome says about the entry.
