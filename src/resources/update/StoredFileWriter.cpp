@@ -63,12 +63,11 @@ const char* StoredFileWriter::describe(Outcome outcome) {
   return "";
 }
 
-std::optional<StoredFileWriter::Outcome> StoredFileWriter::refuse(const TarFile& file,
+std::optional<StoredFileWriter::Outcome> StoredFileWriter::refuse(const TarFile& /*file*/,
                                                                  const ResourceProperty* entry) const {
   if (!entry) return Outcome::NotInMap;
   if (!platform::FileSystem::isSafeRelativeName(entry->md5Name)) return Outcome::UnsafeName;
   if (storedNameTaken(*entry)) return Outcome::StoredNameTaken;
-  (void)file;
   return std::nullopt;
 }
 
