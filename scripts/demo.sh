@@ -3,7 +3,7 @@
 # content and the launcher against it. Builds only what the demo runs (the
 # executables, the application folder with its font module, the demo game
 # module and its signing key), not the test suite or the benchmarks.
-# Arguments go to scripts/run-demo.sh (--keep).
+# Arguments go to scripts/run-demo.sh (--keep, --fresh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh

@@ -24,6 +24,7 @@ LauncherOptions LauncherOptions::parse(const std::vector<std::string>& args) {
       .flag("--headless", o.headless)
       .value("--screenshots", screenshots)
       .value("--log", log)
+      .flag("--log-times", o.logTimes)
       .value("--call-log", callLog)
       .value("--script", script)
       .values("--exit-when", o.exitWhen)
@@ -62,8 +63,9 @@ LauncherOptions LauncherOptions::parse(const std::vector<std::string>& args) {
 
 std::string LauncherOptions::usage() {
   return R"(usage: vornzone [--app-dir DIR] [--storage DIR] [--cache DIR] [--profile FILE]
-                [--headless] [--screenshots DIR] [--log FILE] [--call-log FILE]
-                [--script FILE] [--exit-when TEXT]... [--timeout SECONDS]
+                [--headless] [--screenshots DIR] [--log FILE] [--log-times]
+                [--call-log FILE] [--script FILE] [--exit-when TEXT]...
+                [--timeout SECONDS]
        vornzone --help | --version
 
 Runs the VornZone launcher on the desktop as the device of its profile.
@@ -88,6 +90,8 @@ Runs the VornZone launcher on the desktop as the device of its profile.
   --log FILE         the debug console, one line per console line, appended to
                      FILE instead of stderr (the launcher's own messages stay on
                      stderr)
+  --log-times        start each debug-console line with the seconds since the
+                     start of the run, as in "[12.345] startup"
   --call-log FILE    every call to a native extension, one JSON line each
   --script FILE      input steps run in order, a JSON array of:
                        {"waitFor": TEXT, "timeout": MS}  until a console line

@@ -27,6 +27,7 @@ struct LauncherOptions {
   bool headless = false;
   std::string screenshots;
   std::string log;
+  bool logTimes = false;
   std::string callLog;
   std::string script;
   std::vector<std::string> exitWhen;

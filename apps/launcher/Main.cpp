@@ -102,6 +102,7 @@ int run(const LauncherOptions& o) {
   ro.storageDir = o.storageDir;
   ro.cacheDir = o.cacheDir;
   ro.logFile = o.log;
+  ro.logTimes = o.logTimes;
   ro.callLog = o.callLog;
   ro.display = o.headless ? platform::desktop::DesktopRuntimeOptions::Display::Headless
                           : platform::desktop::DesktopRuntimeOptions::Display::Auto;

@@ -46,6 +46,7 @@ struct DesktopRuntime::Impl {
   bool windowed = false;
   std::string fallbackReason;
   bool consoleFileSet = false;
+  bool consoleTimesSet = false;
   bool callLogSet = false;
   bool handlersSet = false;
 
@@ -176,6 +177,10 @@ void DesktopRuntime::Impl::setUp(DesktopRuntime* owner) {
       throw DesktopRuntimeError("cannot open the log file " + options.logFile);
     consoleFileSet = true;
   }
+  if (options.logTimes) {
+    DebugConsole::setTimestamps(true);
+    consoleTimesSet = true;
+  }
   if (!options.callLog.empty()) {
     if (!ExtensionContext::setCallLog(options.callLog))
       throw DesktopRuntimeError("cannot open the call log " + options.callLog);
@@ -236,7 +241,8 @@ void DesktopRuntime::Impl::tearDown() {
   loop.reset();
   if (callLogSet) ExtensionContext::setCallLog("");
   if (consoleFileSet) DebugConsole::setFile("");
-  callLogSet = consoleFileSet = false;
+  if (consoleTimesSet) DebugConsole::setTimestamps(false);
+  callLogSet = consoleFileSet = consoleTimesSet = false;
 }
 
 DesktopRuntime::~DesktopRuntime() { impl_->tearDown(); }

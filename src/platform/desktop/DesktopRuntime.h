@@ -63,6 +63,9 @@ struct DesktopRuntimeOptions {
   Display display = Display::Auto;
   // Debug-console lines go to this file instead of stderr.
   std::string logFile;
+  // Each debug-console line starts with the seconds since the runtime was
+  // made ("[12.345] ").
+  bool logTimes = false;
   // Every native extension call, one JSON line each.
   std::string callLog;
   std::string windowTitle = "VornZone";

@@ -1,5 +1,6 @@
 #include "platform/log/DebugConsole.h"
 
+#include <chrono>
 #include <cstdio>
 #include <map>
 #include <mutex>
@@ -11,6 +12,8 @@ struct ConsoleState {
   std::mutex mutex;
   FILE* file = nullptr;
   bool stderrEnabled = true;
+  bool timestamps = false;
+  std::chrono::steady_clock::time_point origin;
   std::uint64_t nextSink = 1;
   std::map<std::uint64_t, DebugConsole::Sink> sinks;
 };
@@ -27,6 +30,11 @@ void DebugConsole::write(std::string_view line) {
     std::lock_guard<std::mutex> lock(s.mutex);
     FILE* out = s.file ? s.file : (s.stderrEnabled ? stderr : nullptr);
     if (out) {
+      if (s.timestamps) {
+        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - s.origin);
+        std::fprintf(out, "[%lld.%03lld] ", static_cast<long long>(ms.count() / 1000),
+                     static_cast<long long>(ms.count() % 1000));
+      }
       std::fwrite(line.data(), 1, line.size(), out);
       std::fputc('\n', out);
       std::fflush(out);
@@ -55,6 +63,13 @@ void DebugConsole::setStderrEnabled(bool enabled) {
   auto& s = state();
   std::lock_guard<std::mutex> lock(s.mutex);
   s.stderrEnabled = enabled;
+}
+
+void DebugConsole::setTimestamps(bool enabled) {
+  auto& s = state();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  s.timestamps = enabled;
+  s.origin = std::chrono::steady_clock::now();
 }
 
 std::uint64_t DebugConsole::addSink(Sink sink) {

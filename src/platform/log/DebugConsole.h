@@ -22,6 +22,11 @@ class DebugConsole {
   // opened (the console keeps its previous target).
   static bool setFile(const std::string& path);
   static void setStderrEnabled(bool enabled);
+  // With times on, every line written to the file or stderr starts with the
+  // seconds since they were turned on, "[12.345] ", so a reader can tell how
+  // long each step took; sinks still get the bare line. Turning them on
+  // again restarts the count.
+  static void setTimestamps(bool enabled);
 
   static std::uint64_t addSink(Sink sink);
   static void removeSink(std::uint64_t id);

@@ -1,6 +1,6 @@
 #include "platform/render/Frame.h"
 
-#include <cairo.h>
+#include <png.h>
 
 #include <cstring>
 #include <fstream>
@@ -33,24 +33,26 @@ std::vector<std::uint8_t> Frame::toRGBA() const {
   return out;
 }
 
-namespace {
-cairo_status_t appendBytes(void* closure, const unsigned char* data, unsigned int length) {
-  auto* out = static_cast<std::vector<std::uint8_t>*>(closure);
-  out->insert(out->end(), data, data + length);
-  return CAIRO_STATUS_SUCCESS;
-}
-}  // namespace
-
+// Screenshots are written while the application's single thread waits, a
+// whole screen at a time: libpng's fast setting (quick deflate, no filter
+// search) makes that several times shorter than the default, for files about
+// a quarter larger.
 std::vector<std::uint8_t> Frame::encodePng() const {
-  std::vector<std::uint8_t> out;
   if (width_ == 0 || height_ == 0) throw std::runtime_error("cannot encode an empty frame");
-  cairo_surface_t* s = cairo_image_surface_create_for_data(
-      reinterpret_cast<unsigned char*>(const_cast<std::uint32_t*>(pixels_.data())), CAIRO_FORMAT_ARGB32, width_,
-      height_, strideBytes());
-  cairo_status_t st = cairo_surface_write_to_png_stream(s, appendBytes, &out);
-  cairo_surface_destroy(s);
-  if (st != CAIRO_STATUS_SUCCESS) throw std::runtime_error(std::string("PNG encoding failed: ") +
-                                                           cairo_status_to_string(st));
+  const std::vector<std::uint8_t> rgba = toRGBA();
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  image.width = static_cast<png_uint_32>(width_);
+  image.height = static_cast<png_uint_32>(height_);
+  image.format = PNG_FORMAT_RGBA;
+  image.flags = PNG_IMAGE_FLAG_FAST;
+  std::vector<std::uint8_t> out(PNG_IMAGE_PNG_SIZE_MAX(image));
+  png_alloc_size_t size = out.size();
+  const bool ok = png_image_write_to_memory(&image, out.data(), &size, 0, rgba.data(), 0, nullptr) != 0;
+  const std::string why = image.message;
+  png_image_free(&image);
+  if (!ok) throw std::runtime_error("PNG encoding failed: " + why);
+  out.resize(size);
   return out;
 }
 

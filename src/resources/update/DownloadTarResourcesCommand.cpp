@@ -306,8 +306,9 @@ void DownloadTarResourcesCommand::fileParsed(DownloadAndParseTarCommand& sub, Ta
   // still the map's file and is stored, but accounts for nothing.
   const bool asked = it != subs_.end() && it->second.outstanding.erase(file->name) > 0;
   writer_->submit(file, map_->find(file->name),
-                  weak_.bind([name = file->name, asked](DownloadTarResourcesCommand* self, StoredFileWriter::Outcome o) {
-                    self->fileStored(name, asked, o);
+                  weak_.bind([name = file->name, size = std::uint64_t{file->size}, asked](
+                                 DownloadTarResourcesCommand* self, StoredFileWriter::Outcome o) {
+                    self->fileStored(name, size, asked, o);
                   }));
   // The disk is behind: the download waits (and with it the server) rather
   // than the loop writing files itself.
@@ -317,9 +318,14 @@ void DownloadTarResourcesCommand::fileParsed(DownloadAndParseTarCommand& sub, Ta
   }
 }
 
-void DownloadTarResourcesCommand::fileStored(const std::string& name, bool asked, StoredFileWriter::Outcome o) {
-  if (o != StoredFileWriter::Outcome::Recorded)
+void DownloadTarResourcesCommand::fileStored(const std::string& name, std::uint64_t size, bool asked,
+                                             StoredFileWriter::Outcome o) {
+  if (o != StoredFileWriter::Outcome::Recorded) {
     Tracer::add("DownloadTarResourcesCommand.fileParsed: " + name + " is not stored: " + StoredFileWriter::describe(o));
+  } else {
+    ++filesStored_;
+    bytesStored_ += size;
+  }
   if (finished_) return;
   auto keep = shared_from_this();
   if (held_ && writer_->roomAgain()) {
@@ -384,6 +390,10 @@ void DownloadTarResourcesCommand::endWithError() {
 void DownloadTarResourcesCommand::finish() {
   TimeLogger::stop(TIME_OPERATION);
   Tracer::add(TimeLogger::getOperationLog(TIME_OPERATION));
+  // What the player's device received, for whoever reads the console (the
+  // demo's summary does); files that came but were not kept do not count.
+  DebugConsole::write("DownloadTarResourcesCommand: " + std::to_string(filesStored_) + " files stored, " +
+                      std::to_string(bytesStored_) + " bytes");
   stageListeners_.reset();
   finished_ = true;
   stopSubDownloads();

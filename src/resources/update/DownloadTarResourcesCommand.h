@@ -106,7 +106,7 @@ class DownloadTarResourcesCommand : public core::ResourceUpdateCommand {
   void download();
   void fileParsed(DownloadAndParseTarCommand& sub, TarParserEvent& event);
   void subDownloadEnded(DownloadAndParseTarCommand* sub);
-  void fileStored(const std::string& name, bool asked, StoredFileWriter::Outcome outcome);
+  void fileStored(const std::string& name, std::uint64_t size, bool asked, StoredFileWriter::Outcome outcome);
   void sendProgress();
   // Ends once the download is over and no written file waits for its record.
   void endWhenSettled();
@@ -126,6 +126,9 @@ class DownloadTarResourcesCommand : public core::ResourceUpdateCommand {
   bool sequenceDone_ = false;
   std::int32_t deletionsOutstanding_ = 0;
   std::int32_t deletionsTotal_ = 0;
+  // What this update wrote and recorded, for its closing line.
+  std::uint32_t filesStored_ = 0;
+  std::uint64_t bytesStored_ = 0;
 
   std::shared_ptr<platform::LocalStore> store_;
   std::shared_ptr<const ResourceTable> map_;

@@ -1,11 +1,17 @@
 #include "signin/create/AvatarButton.h"
 
+#include <string>
+
 #include "platform/display/GlowFilter.h"
 #include "signin/create/CreatePictures.h"
 
 namespace vorn::signin {
 
-AvatarButton::AvatarButton(std::uint32_t id) : RadioButton(id) { buttonMode = true; }
+// Named by index ("avatar0" to "avatar5") so an input script can choose one.
+AvatarButton::AvatarButton(std::uint32_t id) : RadioButton(id) {
+  buttonMode = true;
+  setName("avatar" + std::to_string(id));
+}
 
 std::shared_ptr<platform::DisplayObject> AvatarButton::create() {
   int i = static_cast<int>(id());

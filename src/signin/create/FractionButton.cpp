@@ -1,11 +1,17 @@
 #include "signin/create/FractionButton.h"
 
+#include <string>
+
 #include "platform/display/GlowFilter.h"
 #include "signin/create/CreatePictures.h"
 
 namespace vorn::signin {
 
-FractionButton::FractionButton(std::uint32_t id) : RadioButton(id) { buttonMode = true; }
+// Named by index ("fraction0", "fraction1") so an input script can choose one.
+FractionButton::FractionButton(std::uint32_t id) : RadioButton(id) {
+  buttonMode = true;
+  setName("fraction" + std::to_string(id));
+}
 
 std::shared_ptr<platform::DisplayObject> FractionButton::create() {
   return CreatePictures::fraction(static_cast<int>(id()) + 1);

@@ -4,7 +4,10 @@
 
 #include <csignal>
 #include <filesystem>
+#include <regex>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/app/Application.h"
 #include "platform/desktop/DesktopRuntime.h"
@@ -115,6 +118,40 @@ TEST_F(DesktopRuntimeTest, ConsoleLinesGoToTheLogFileAndKeepAwakeIsLogged) {
   DebugConsole::setStderrEnabled(true);
   auto text = vorn::test::readFile(dir / "console.log");
   EXPECT_EQ(text, "first line\nApplication.keepAwake: on\n");
+}
+
+TEST_F(DesktopRuntimeTest, LogTimesStampTheFileLinesButNotWhatSinksSeeAndEndWithTheRuntime) {
+  std::vector<std::string> seen;
+  auto sink = DebugConsole::addSink([&](std::string_view line) { seen.emplace_back(line); });
+  {
+    auto o = options();
+    o.logTimes = true;
+    DesktopRuntime rt(o);
+    DebugConsole::write("at once");
+    rt.loop().scheduleTimer(120, [&rt] {
+      DebugConsole::write("later");
+      rt.finish(0, {});
+    });
+    rt.setTimeout(5000);
+    EXPECT_EQ(rt.run(), 0);
+  }
+  DebugConsole::removeSink(sink);
+  EXPECT_EQ(seen, (std::vector<std::string>{"at once", "later"}));
+  // The runtime's log file is closed; lines after it are not stamped.
+  const std::string path = (dir / "after.log").string();
+  ASSERT_TRUE(DebugConsole::setFile(path));
+  DebugConsole::write("afterwards");
+  DebugConsole::setFile("");
+  EXPECT_EQ(vorn::test::readFile(path), "afterwards\n");
+
+  const auto text = vorn::test::readFile(dir / "console.log");
+  std::smatch m;
+  ASSERT_TRUE(std::regex_match(text, m, std::regex(R"(\[(\d+)\.(\d{3})\] at once\n\[(\d+)\.(\d{3})\] later\n)")))
+      << text;
+  const int first = std::stoi(m[1]) * 1000 + std::stoi(m[2]);
+  const int second = std::stoi(m[3]) * 1000 + std::stoi(m[4]);
+  EXPECT_LT(first, 1000) << "counted from the runtime's start";
+  EXPECT_GE(second - first, 120) << "the timer's delay shows";
 }
 
 TEST_F(DesktopRuntimeTest, ScreenshotsShowTheStage) {

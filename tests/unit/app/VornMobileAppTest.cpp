@@ -433,7 +433,9 @@ TEST_F(VornMobileAppTest, TheGamesUserIsRegisteredInTheServicesSlots) {
     gameService.clearCalls();
     lastGame()->dispatchEvent(platform::DataEvent("userAdded", c.id));
     EXPECT_EQ(slotChanges(gameService), c.calls);
-    if (c.current == "{userId") EXPECT_TRUE(logged("ERROR parsing JSON from current user! [{userId]"));
+    if (c.current == "{userId") {
+      EXPECT_TRUE(logged("ERROR parsing JSON from current user! [{userId]"));
+    }
   }
 
   // Without the bridge nothing is asked.

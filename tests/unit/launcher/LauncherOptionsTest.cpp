@@ -10,7 +10,7 @@ using vorn::launcher::UsageError;
 
 TEST(LauncherOptions, ReadsEveryOptionInBothForms) {
   auto o = LauncherOptions::parse({"--app-dir", "app", "--storage=st", "--cache", "ca", "--profile", "p.json",
-                                   "--headless", "--screenshots", "shots", "--log", "l.txt", "--call-log=c.jsonl",
+                                   "--headless", "--screenshots", "shots", "--log", "l.txt", "--log-times", "--call-log=c.jsonl",
                                    "--script", "s.json", "--exit-when", "A", "--exit-when=B C", "--timeout", "2.5"});
   EXPECT_EQ(o.appDir, "app");
   EXPECT_EQ(o.storageDir, "st");
@@ -19,6 +19,8 @@ TEST(LauncherOptions, ReadsEveryOptionInBothForms) {
   EXPECT_TRUE(o.headless);
   EXPECT_EQ(o.screenshots, "shots");
   EXPECT_EQ(o.log, "l.txt");
+  EXPECT_TRUE(o.logTimes);
+  EXPECT_FALSE(LauncherOptions::parse({}).logTimes);
   EXPECT_EQ(o.callLog, "c.jsonl");
   EXPECT_EQ(o.script, "s.json");
   EXPECT_EQ(o.exitWhen, (std::vector<std::string>{"A", "B C"}));
@@ -32,7 +34,7 @@ TEST(LauncherOptions, RefusesWhatItCannotUse) {
   const std::vector<std::vector<std::string>> bad = {
       {"--timeout"},         {"--timeout", "0"},       {"--timeout", "-3"},   {"--timeout", "5s"},
       {"--timeout", "nan"},  {"--timeout", "1e9"},     {"--exit-when", ""},  {"--exit-when="},
-      {"--headless=yes"},    {"--log"},                {"game"},              {"--app-dir", ""},
+      {"--headless=yes"},    {"--log"},                {"--log-times=1"},                {"game"},              {"--app-dir", ""},
       {"-x"},
   };
   for (const auto& args : bad) EXPECT_THROW(LauncherOptions::parse(args), UsageError) << args[0];
@@ -41,7 +43,7 @@ TEST(LauncherOptions, RefusesWhatItCannotUse) {
 TEST(LauncherOptions, UsageNamesEveryOptionAndStep) {
   auto u = LauncherOptions::usage();
   for (const char* word : {"--app-dir", "--storage", "--cache", "--profile", "--headless", "--screenshots", "--log",
-                           "--call-log", "--script", "--exit-when", "--timeout", "--help", "waitFor", "sleep",
+                           "--log-times", "--call-log", "--script", "--exit-when", "--timeout", "--help", "waitFor", "sleep",
                            "\"key\"", "\"tap\"", "tapOn", "\"type\"", "screenshot", "deactivate", "activate", "invoke",
                            "Exit status"})
     EXPECT_NE(u.find(word), std::string::npos) << word;

@@ -211,7 +211,9 @@ TEST_F(UpdateTest, DownloadsWritesAndRecordsEveryMissingWantedFile) {
   EXPECT_EQ(updateStats, Names{UpdateStats::TAR_LOADED});
   EXPECT_EQ(DownloadTarResourcesCommand::lastCompletedLevel, 8);
   for (const char* line : {"DownloadTarResourcesCommand.download() 5 1", "DownloadTarResourcesCommand.updateCompleteHandler",
-                           "TimeOperation, name: deleteOldFiles", "TimeOperation, name: DownloadTarResourcesCommand"})
+                           "TimeOperation, name: deleteOldFiles", "TimeOperation, name: DownloadTarResourcesCommand",
+                           // 3000 + 512 + 700 + 1200 + 90
+                           "DownloadTarResourcesCommand: 5 files stored, 5502 bytes"})
     EXPECT_TRUE(console.contains(line)) << line;
 }
 
@@ -426,6 +428,8 @@ TEST_F(UpdateTest, EntriesThatAreNotTheMapsFilesAreNeitherWrittenNorRecorded) {
   EXPECT_TRUE(console.contains("lib/sounds/click.mp3 is not stored: its SHA-256 is not the map's"));
   EXPECT_EQ(c->checksumFailures(), 2u);
   EXPECT_TRUE(console.contains("not/in/the/map.swf is not stored: not in the resource map"));
+  // Only what was kept counts: blocks.swf, tree.arp and energy.png.
+  EXPECT_TRUE(console.contains("DownloadTarResourcesCommand: 3 files stored, 1802 bytes"));
 }
 
 TEST_F(UpdateTest, WithOnlyASizeInTheMapAnEntryOfAnotherSizeIsRecordedAndTheDisagreementCounted) {
