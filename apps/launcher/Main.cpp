@@ -11,6 +11,7 @@
 #include "LauncherOptions.h"
 #include "ScreenRecorder.h"
 #include "ScriptRunner.h"
+#include "platform/desktop/CurlTransport.h"
 #include "platform/desktop/DesktopRuntime.h"
 #include "platform/desktop/Presenter.h"
 #include "platform/desktop/UvLoop.h"
@@ -18,6 +19,7 @@
 #include "platform/display/Stage.h"
 #include "platform/modules/ClassSpace.h"
 #include "app/VornMobilePreloaderAndroid.h"
+#include "startup/BuildSettings.h"
 
 namespace fs = std::filesystem;
 using namespace vorn;
@@ -113,6 +115,14 @@ int run(const LauncherOptions& o) {
   } catch (const std::exception& e) {
     say(e.what());
     return LauncherOptions::kFailure;
+  }
+  // The build's settings are those of the application folder the runtime
+  // now knows.
+  if (auto ms = startup::BuildSettings::getInteger(startup::BuildSettings::HTTP_IDLE_TIMEOUT_MS)) {
+    if (*ms >= 0 && *ms <= 24LL * 3600 * 1000)
+      rt->http().setIdleTimeout(*ms);
+    else
+      say("httpIdleTimeoutMs is outside 0 to one day; HTTP keeps its idle time-out");
   }
   if (!o.headless && !rt->windowed()) say("no window (" + rt->windowFallbackReason() + "); running headless");
 

@@ -70,6 +70,13 @@ VornMobileAppAndroid::VornMobileAppAndroid() {
   else
     core::Tracer::add("VornMobileAppAndroid: the build settings give no orvsSecret");
   settings.modulePublicKey = startup::BuildSettings::modulePublicKey().value_or("");
+  if (auto ms = startup::BuildSettings::getInteger(startup::BuildSettings::TAR_TIMEOUT_MS)) {
+    if (*ms >= 0 && *ms <= 24LL * 3600 * 1000)
+      settings.tarTimeoutMs = static_cast<std::uint32_t>(*ms);
+    else
+      core::Tracer::add("VornMobileAppAndroid: tarTimeoutMs is outside 0 to one day; archives keep " +
+                        std::to_string(settings.tarTimeoutMs) + " ms");
+  }
   if (!gamemodule::ModuleSignature::parsePublicKey(settings.modulePublicKey))
     core::Tracer::add("VornMobileAppAndroid: the build settings give no modulePublicKey of 64 hex digits; "
                       "no game module will be run");
@@ -127,8 +134,10 @@ std::shared_ptr<platform::AsyncCommand> VornMobileAppAndroid::createLocaleComman
 }
 
 std::shared_ptr<core::ResourceUpdateCommand> VornMobileAppAndroid::createTarUpdate(int level, unsigned streams) {
-  return std::make_shared<resources::DownloadTarResourcesCommand>(_preloadContext,
-                                                                  static_cast<std::uint32_t>(std::max(level, 0)), streams);
+  auto update = std::make_shared<resources::DownloadTarResourcesCommand>(
+      _preloadContext, static_cast<std::uint32_t>(std::max(level, 0)), streams);
+  update->tarTimeOutDelay = _launcherContext->tarTimeoutMs;
+  return update;
 }
 
 std::shared_ptr<commerce::GooglePlayPurchasesController> VornMobileAppAndroid::createPurchaseController() {

@@ -7,6 +7,7 @@
 // copy in a static, so a test builds the settings it needs and throws them
 // away.
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -36,6 +37,9 @@ struct LauncherContext {
   unsigned downloadStreams = 3;
   // What a download may claim and how slow it may be before it is ended.
   DownloadLimits downloads;
+  // How long an archive download may go without a byte before it is given
+  // up (0: never). A deployment keeps the minute; tests shorten it.
+  std::uint32_t tarTimeoutMs = 60000;
 
   // The application at the game service.
   int gameServiceId = 0;

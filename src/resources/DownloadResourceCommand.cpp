@@ -4,6 +4,7 @@
 #include "platform/fs/FileSystem.h"
 #include "platform/loop/Loop.h"
 #include "resources/CompressedURLLoader.h"
+#include "resources/MapChecksums.h"
 #include "core/Tracer.h"
 
 namespace vorn::resources {
@@ -75,6 +76,15 @@ void DownloadResourceCommand::finish() {
 void DownloadResourceCommand::completeHandler() {
   auto keep = shared_from_this();
   std::string error;
+  if (expectedSha256 && MapChecksums::of(loader_->bytes().span()) != *expectedSha256) {
+    const std::size_t got = loader_->bytes().length();
+    loader_->clearData();
+    finish();
+    core::Tracer::add("DownloadResourceCommand.completeHandler: " + path_ + " is not the file the map names (" +
+                      std::to_string(got) + " bytes of another SHA-256); nothing written");
+    notifyFail("DownloadResourceCommand " + path_ + ": the body does not match the map's SHA-256");
+    return;
+  }
   try {
     FileSystem::writeFileAtomic(target_, loader_->bytes().view());
   } catch (const std::exception& e) {

@@ -10,10 +10,16 @@
 // whole or not at all, so a failed load or write leaves an existing file of
 // that name as it was.
 //
+// With expectedSha256 set, a body whose SHA-256 differs is not written: a
+// server that answers 200 with an error page, or a body cut short by a
+// closed connection, must not become the file the map names.
+//
 // Completes without a result once the file is written; fails with
 // "DownloadResourceCommand " and the error notice's text form otherwise.
 
+#include <array>
 #include <cstdint>
+#include <optional>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -40,6 +46,7 @@ class DownloadResourceCommand : public platform::AsyncCommand {
   bool uncache = false;  // add a cache-busting query
   bool useCacheDirectory = false;  // below the cache directory, not the storage root
   core::DownloadLimits limits;     // with gz: what the unpacked file may be
+  std::optional<std::array<std::uint8_t, 32>> expectedSha256;  // the map's digest of the file, if known
 
   const std::string& path() const { return path_; }
   const std::string& serverPath() const { return serverPath_; }

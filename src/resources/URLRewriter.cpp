@@ -128,6 +128,10 @@ void URLRewriter::startDownload(const std::string& name, const std::string& stor
   auto command = DownloadResourceCommand::create(storedName, _serverPath);
   command->name = name;
   command->useCacheDirectory = settings_->useCacheDirectory;
+  // Only the bytes the map names become a record: an error page served with
+  // status 200, or a body cut short by a closed connection, would otherwise
+  // be taken for the file on every later start.
+  if (const auto* digest = digestOf(name)) command->expectedSha256 = *digest;
   DownloadResourceCommand* raw = command.get();
   std::weak_ptr<URLRewriter> self = weak_from_this();
   // The registry, not the rewriter, receives the record: the file is on
@@ -138,10 +142,41 @@ void URLRewriter::startDownload(const std::string& name, const std::string& stor
     if (auto rewriter = self.lock()) rewriter->pending_.erase(raw);
   });
   command->onFail([raw, self](platform::CommandEvent&) {
+    // The command has logged why.
     if (auto rewriter = self.lock()) rewriter->pending_.erase(raw);
   });
   pending_.emplace(raw, command);
   command->execute();
+}
+
+const MapChecksums::Digest* URLRewriter::digestOf(const std::string& name) {
+  if (!digests_) {
+    const auto file = DownloadResourceCommand::storageRoot(settings_->useCacheDirectory) / MAP_FILE;
+    std::size_t problems = 0;
+    // A rewriter made from a map that was never stored (the tools) has no
+    // digests to go by.
+    if (!platform::FileSystem::exists(file)) {
+      digests_ = MapChecksums();
+      return nullptr;
+    }
+    try {
+      const std::string text = platform::FileSystem::readFile(file);
+      digests_ = MapChecksums::read(
+          text,
+          [this](std::string_view key) -> std::optional<std::string_view> {
+            const ResourceProperty* entry = full_->find(key);
+            if (!entry) return std::nullopt;
+            return entry->md5Name;
+          },
+          &problems);
+    } catch (const std::exception& e) {
+      core::Tracer::add("URLRewriter: the stored map was not read for its checksums; downloads on demand go "
+                        "unchecked:", e.what());
+      digests_ = MapChecksums();
+    }
+    if (problems) core::Tracer::add("URLRewriter: " + std::to_string(problems) + " checksums of the map are not 64 hex digits");
+  }
+  return digests_->find(name);
 }
 
 }  // namespace vorn::resources

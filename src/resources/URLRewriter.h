@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -27,6 +28,7 @@
 #include "core/LauncherContext.h"
 #include "platform/bundles/URLResolver.h"
 #include "resources/LevelList.h"
+#include "resources/MapChecksums.h"
 #include "resources/ResourceConfig.h"
 #include "resources/ResourceMapReader.h"
 #include "resources/ResourceTable.h"
@@ -93,11 +95,16 @@ class URLRewriter : public platform::URLResolver, public std::enable_shared_from
   static bool isStorableName(std::string_view storedName);
   // On-demand downloads under way.
   std::size_t pendingDownloads() const { return pending_.size(); }
+  // The name of the stored copy of the map below the storage root.
+  static constexpr const char* MAP_FILE = "rewriterMobile.js";
 
 
  private:
   URLRewriter(ResourceTable fullHash, std::string serverPath, std::shared_ptr<const core::LauncherContext> settings);
   void startDownload(const std::string& name, const std::string& storedName);
+  // The map's SHA-256 of a name, from the stored map (read on the first
+  // on-demand download), or null when it gives none.
+  const MapChecksums::Digest* digestOf(const std::string& name);
 
   std::shared_ptr<const core::LauncherContext> settings_;
   std::shared_ptr<ResourceTable> full_;
@@ -105,6 +112,7 @@ class URLRewriter : public platform::URLResolver, public std::enable_shared_from
   bool prepared_ = false;
   std::shared_ptr<platform::StoreObject> registry_;
   std::map<DownloadResourceCommand*, std::shared_ptr<DownloadResourceCommand>> pending_;
+  std::optional<MapChecksums> digests_;
 };
 
 }  // namespace vorn::resources

@@ -32,6 +32,10 @@ class BuildSettings {
   static constexpr const char* STORE_PAGE_URL = "storePageUrl";
   // 64 hex digits: the Ed25519 public key of the makers' module signing key.
   static constexpr const char* MODULE_PUBLIC_KEY = "modulePublicKey";
+  // Milliseconds an archive download may go without a byte (default 60000).
+  static constexpr const char* TAR_TIMEOUT_MS = "tarTimeoutMs";
+  // Milliseconds any HTTP transfer may go without a byte (default 120000).
+  static constexpr const char* HTTP_IDLE_TIMEOUT_MS = "httpIdleTimeoutMs";
 
   // A setting as text (numbers and booleans of the file in their JSON form);
   // none when neither the environment nor the file has it.

@@ -18,6 +18,9 @@ struct DevServerConfig {
   int port = 0;  // 0: any free port
   std::string requestLog;
   std::vector<std::string> faults;  // --fault values, for routes that honour them
+  // --fault values of the form MODE@KIND (RequestFaults.h), apart from the
+  // rest; "@bundle" is taken off and the value left with the rest.
+  std::vector<std::string> requestFaults;
   // Values of the options that route groups declare (RouteOption), by name.
   std::map<std::string, std::string> routeOptions;
   // The option's value, or fallback when it was not given.

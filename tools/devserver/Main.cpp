@@ -17,6 +17,7 @@
 #include <nlohmann/json.hpp>
 
 #include "DevServer.h"
+#include "RequestFaults.h"
 #include "cli/CommandLine.h"
 #include "platform/values/Url.h"
 
@@ -119,6 +120,15 @@ std::string usage() {
   out +=
       "                      For POST /bundle, delay and drip combine with the others;\n"
       "                      cut, stall, reset and status exclude each other.\n"
+      "                      MODE@KIND puts a fault on the other requests of a kind:\n"
+      "                        refuse@KIND            reset the connection before answering\n"
+      "                        status:CODE@KIND       answer with that HTTP status\n"
+      "                        garbage@KIND           answer 200 with an HTML error page\n"
+      "                        cut:N@KIND             the first N bytes, then close\n"
+      "                        stall:N@KIND           the first N bytes, then nothing\n"
+      "                      KIND is version, map, levels, strings, module, file,\n"
+      "                      signin, nick or create (one fault per kind); @bundle\n"
+      "                      is the same as no kind.\n"
       "\n"
       "Options take their value as --name VALUE or --name=VALUE.\n"
       "\n"
@@ -192,7 +202,22 @@ void readOptions(const std::vector<std::string>& args, DevServerConfig& cfg, boo
     throw vorn::cli::UsageError("--content " + cfg.contentDir + " is not a folder");
   if (cfg.bind.empty()) throw vorn::cli::UsageError("--bind needs an address");
   cfg.port = vorn::cli::wholeNumber<int>(port, "--port", 0, 65535);
+  std::vector<std::string> own;
+  for (auto& text : cfg.faults) {
+    if (RequestFaults::isScoped(text))
+      cfg.requestFaults.push_back(text);
+    else if (text.size() > 7 && text.ends_with("@bundle"))
+      own.push_back(text.substr(0, text.size() - 7));
+    else
+      own.push_back(text);
+  }
+  cfg.faults = std::move(own);
   checkFaults(cfg.faults);
+  try {
+    RequestFaults::parse(cfg.requestFaults);
+  } catch (const std::invalid_argument& e) {
+    throw vorn::cli::UsageError(e.what());
+  }
 }
 
 // No SO_REUSEPORT (cpp-httplib's default sets it): with it a second server

@@ -3,7 +3,9 @@
 #include <curl/curl.h>
 #include <uv.h>
 
+#include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <mutex>
 #include <string_view>
 #include <unordered_map>
@@ -51,6 +53,8 @@ struct Job : std::enable_shared_from_this<Job> {
   // Paused: curl holds the piece the sink refused. Resuming: the sink has
   // room again and curl is told on the next turn, outside any sink code.
   enum class Flow { Running, Paused, Resuming } flow = Flow::Running;
+  std::uint64_t lastActivity = 0;  // the loop's time of the last byte either way
+  curl_off_t uploaded = 0;
   int status = 0;
   std::int64_t length = -1;
   CURLcode result = CURLE_OK;
@@ -85,6 +89,11 @@ struct CurlTransport::Impl : std::enable_shared_from_this<CurlTransport::Impl> {
   std::unordered_set<PollContext*> polls;
   bool delivering = false;
   bool referenced = true;
+  // A server that takes the request and then sends nothing would otherwise
+  // hold the transfer, and whoever waits on it, for ever: a transfer without
+  // a byte in either direction for idleMs ends with an I/O error.
+  std::int64_t idleMs = CurlTransport::DEFAULT_IDLE_TIMEOUT_MS;
+  uv_timer_t* idleTimer = nullptr;
 
   explicit Impl(UvLoop& l) : loop(l), uv(l.uv()) {
     std::call_once(g_curlInit, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
@@ -96,6 +105,11 @@ struct CurlTransport::Impl : std::enable_shared_from_this<CurlTransport::Impl> {
     timer = new uv_timer_t;
     uv_timer_init(uv, timer);
     timer->data = this;
+    // Runs only while transfers do, and those keep the loop alive already.
+    idleTimer = new uv_timer_t;
+    uv_timer_init(uv, idleTimer);
+    idleTimer->data = this;
+    uv_unref(reinterpret_cast<uv_handle_t*>(idleTimer));
     updateRefs();
   }
 
@@ -114,6 +128,48 @@ struct CurlTransport::Impl : std::enable_shared_from_this<CurlTransport::Impl> {
     polls.clear();
     uv_timer_stop(timer);
     uv_close(reinterpret_cast<uv_handle_t*>(timer), [](uv_handle_t* h) { delete reinterpret_cast<uv_timer_t*>(h); });
+    uv_timer_stop(idleTimer);
+    uv_close(reinterpret_cast<uv_handle_t*>(idleTimer), [](uv_handle_t* h) { delete reinterpret_cast<uv_timer_t*>(h); });
+  }
+
+  void watchIdleness() {
+    if (idleMs <= 0 || uv_is_active(reinterpret_cast<uv_handle_t*>(idleTimer))) return;
+    const auto period = static_cast<std::uint64_t>(std::clamp<std::int64_t>(idleMs / 10, 10, 1000));
+    uv_timer_start(idleTimer, &Impl::onIdleCheck, period, period);
+  }
+
+  static void onIdleCheck(uv_timer_t* t) {
+    auto* impl = static_cast<Impl*>(t->data);
+    auto keep = impl->shared_from_this();
+    const std::uint64_t now = uv_now(impl->uv);
+    for (auto& [easy, job] : impl->jobs) {
+      if (!job->inMulti || job->finished || impl->idleMs <= 0) continue;
+      if (job->flow != Job::Flow::Running) {
+        // Held back by our reader, not by the server: the idle clock starts
+        // again when the transfer goes on.
+        job->lastActivity = now;
+        continue;
+      }
+      if (now - job->lastActivity < static_cast<std::uint64_t>(impl->idleMs)) continue;
+      curl_multi_remove_handle(impl->multi, easy);
+      job->inMulti = false;
+      job->finished = true;
+      job->result = CURLE_OPERATION_TIMEDOUT;
+      std::snprintf(job->errorBuffer, sizeof job->errorBuffer, "the server sent nothing for %lld ms",
+                    static_cast<long long>(impl->idleMs));
+      impl->markDirty(*job);
+    }
+    if (impl->jobs.empty() || impl->idleMs <= 0) uv_timer_stop(t);
+    impl->deliver();
+  }
+
+  static int onProgress(void* userp, curl_off_t, curl_off_t, curl_off_t, curl_off_t ulnow) {
+    auto* job = static_cast<Job*>(userp);
+    if (ulnow != job->uploaded) {
+      job->uploaded = ulnow;
+      job->lastActivity = uv_now(job->impl->uv);
+    }
+    return 0;
   }
 
   // Our handles keep the loop running only while a transfer is under way;
@@ -204,6 +260,7 @@ struct CurlTransport::Impl : std::enable_shared_from_this<CurlTransport::Impl> {
 
   static std::size_t onHeader(char* data, std::size_t size, std::size_t n, void* userp) {
     auto* job = static_cast<Job*>(userp);
+    job->lastActivity = uv_now(job->impl->uv);
     std::size_t bytes = size * n;
     std::string_view line(data, bytes);
     if (line.substr(0, 5) == "HTTP/") {
@@ -225,6 +282,7 @@ struct CurlTransport::Impl : std::enable_shared_from_this<CurlTransport::Impl> {
 
   static std::size_t onWrite(char* data, std::size_t size, std::size_t n, void* userp) {
     auto* job = static_cast<Job*>(userp);
+    job->lastActivity = uv_now(job->impl->uv);
     std::size_t bytes = size * n;
     if (!job->headersDone) {
       long code = 0;
@@ -405,6 +463,10 @@ struct CurlTransport::Impl : std::enable_shared_from_this<CurlTransport::Impl> {
     curl_easy_setopt(e, CURLOPT_BUFFERSIZE, kReceiveBuffer);
     curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(e, CURLOPT_MAXREDIRS, kMaxRedirects);
+    // Bytes of the request going out count as activity for the idle check.
+    curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, &Impl::onProgress);
+    curl_easy_setopt(e, CURLOPT_XFERINFODATA, job.get());
     // Neither the first address nor a redirect may reach file:, ftp: and the
     // like: only the web.
     curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
@@ -428,8 +490,11 @@ struct CurlTransport::Impl : std::enable_shared_from_this<CurlTransport::Impl> {
       return job;
     }
     job->inMulti = true;
+    uv_update_time(uv);
+    job->lastActivity = uv_now(uv);
     jobs.emplace(e, job);
     updateRefs();
+    watchIdleness();
     return job;
   }
 };
@@ -475,6 +540,11 @@ std::unique_ptr<HttpTransfer> CurlTransport::start(const URLRequest& request, Ht
 }
 
 std::size_t CurlTransport::activeTransfers() const { return impl_->jobs.size(); }
+
+void CurlTransport::setIdleTimeout(std::int64_t ms) {
+  impl_->idleMs = std::max<std::int64_t>(ms, 0);
+  if (impl_->idleMs == 0) uv_timer_stop(impl_->idleTimer);
+}
 
 HttpErrorKind CurlTransport::errorKindFor(int curlCode) {
   switch (static_cast<CURLcode>(curlCode)) {

@@ -9,6 +9,11 @@
 // above is an I/O error carrying the status; a refused connection, a failed
 // name lookup, a reset and a body shorter than its Content-Length are I/O
 // errors with code 2032; TLS failures are security errors with code 2048.
+// A transfer that sends and receives nothing for the idle time-out (120 s
+// unless set) ends with an I/O error (code 2032, "the server sent nothing
+// for N ms"): a stalled server never holds a request for ever. Keep it above
+// the tar download's own inactivity time-out, so that a stalled archive
+// ends by that one.
 //
 // Received bytes go straight to the sink's own memory (no block per read). A
 // sink that refuses bytes pauses its transfer: curl keeps the one read it
@@ -22,6 +27,7 @@
 // It must not be destroyed from inside one of its own notices.
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 
 #include "platform/net/HttpTransport.h"
@@ -45,6 +51,10 @@ class CurlTransport final : public HttpTransport {
   std::unique_ptr<HttpTransfer> start(const URLRequest& request, HttpTransferSink& sink) override;
 
   std::size_t activeTransfers() const;
+
+  static constexpr std::int64_t DEFAULT_IDLE_TIMEOUT_MS = 120000;
+  // For the transfers started from now on; 0 or less: none.
+  void setIdleTimeout(std::int64_t ms);
 
   // The error class of a failed curl transfer (a CURLcode): TLS handshake and
   // certificate failures are security errors, everything else I/O.

@@ -250,6 +250,7 @@ DesktopRuntime::~DesktopRuntime() { impl_->tearDown(); }
 UvLoop& DesktopRuntime::loop() { return *impl_->loop; }
 const std::shared_ptr<Stage>& DesktopRuntime::stage() const { return impl_->stage; }
 Presenter& DesktopRuntime::presenter() { return *impl_->presenter; }
+CurlTransport& DesktopRuntime::http() { return *impl_->http; }
 bool DesktopRuntime::windowed() const { return impl_->windowed; }
 const std::string& DesktopRuntime::windowFallbackReason() const { return impl_->fallbackReason; }
 const DeviceProfile& DesktopRuntime::profile() const { return impl_->profile; }

@@ -36,6 +36,8 @@ class Stage;
 
 namespace vorn::platform::desktop {
 
+class CurlTransport;
+
 class UvLoop;
 class Presenter;
 
@@ -89,6 +91,8 @@ class DesktopRuntime {
   UvLoop& loop();
   const std::shared_ptr<Stage>& stage() const;
   Presenter& presenter();
+  // The HTTP transport (its idle time-out is the launcher's to set).
+  CurlTransport& http();
   bool windowed() const;
   // Why there is no window when one was wanted (empty otherwise).
   const std::string& windowFallbackReason() const;

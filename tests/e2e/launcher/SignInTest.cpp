@@ -126,16 +126,8 @@ class SignInRun : public ::testing::Test {
     // error of every process, the screenshots. (The inputs, the profiles and
     // the accounts file, hold the tokens by design.)
     int scanned = 0;
-    for (const auto& entry : fs::recursive_directory_iterator(dir.path())) {
-      const std::string ext = entry.path().extension().string();
-      if (!entry.is_regular_file() ||
-          (ext != ".log" && ext != ".jsonl" && ext != ".stdout" && ext != ".stderr" && ext != ".png"))
-        continue;
-      ++scanned;
-      const std::string bytes = test::readFile(entry.path());
-      for (const char* secret : kSecrets)
-        EXPECT_EQ(bytes.find(secret), std::string::npos) << secret << " in " << entry.path();
-    }
+    for (const auto& where : e2e::secretsFound(dir.path(), {std::begin(kSecrets), std::end(kSecrets)}, &scanned))
+      ADD_FAILURE() << where;
     if (server) EXPECT_GT(scanned, 4) << "logs, call log, request log and screenshots are there";
   }
 

@@ -6,12 +6,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
 
+#include "resources/MapChecksums.h"
 #include "support/TestSupport.h"
 
 extern char** environ;
@@ -211,6 +213,86 @@ LauncherRun runLauncher(const fs::path& workDir, std::vector<std::string> args, 
   run.log = test::readFile(log);
   run.stderrText = p.stderrText();
   return run;
+}
+
+// --- Content and what a run left
+
+namespace {
+test::ShellOutcome tool(const std::string& name, const std::vector<std::string>& args) {
+  std::string command = test::shellQuote(binary(name));
+  for (const auto& a : args) command += " " + test::shellQuote(a);
+  return test::runShell(command + " 2>&1");
+}
+}  // namespace
+
+DemoContent makeDemoContent(const fs::path& dir, const std::string& label) {
+  auto made = test::runShell("python3 " + test::shellQuote(std::string(VORN_SOURCE_DIR) + "/examples/demo-content/make_assets.py") +
+                             " " + test::shellQuote((dir / "assets").string()) + " --scale 0.01 2>&1");
+  if (made.status != 0) throw std::runtime_error("make_assets.py: " + made.out);
+  fs::copy_file(fs::path(VORN_MODULE_DIR) / "VornMobileClasses.swf", dir / "assets/VornMobileClasses.swf",
+                fs::copy_options::overwrite_existing);
+  auto key = tool("vornzone-tool", {"keygen", "--out", (dir / "keys/content").string(), "--force"});
+  if (key.status != 0) throw std::runtime_error("vornzone-tool keygen: " + key.out);
+  auto pack = tool("vornpack", {"--assets", (dir / "assets").string(), "--out", (dir / "content").string(), "--label",
+                                label, "--sign-key", (dir / "keys/content.key").string()});
+  if (pack.status != 0) throw std::runtime_error("vornpack: " + pack.out);
+  return {dir / "content", key.out.substr(0, 64)};
+}
+
+nlohmann::json storeOf(const fs::path& storage) {
+  if (!fs::exists(storage / ".store")) return nlohmann::json::object();
+  auto r = tool("vornzone-tool", {"store", "dump", "--storage", storage.string()});
+  if (r.status != 0) throw std::runtime_error("vornzone-tool store dump: " + r.out);
+  return nlohmann::json::parse(r.out.substr(r.out.find('{')));
+}
+
+RecordCheck checkRecords(const nlohmann::json& store, const fs::path& storage, const fs::path& mapFile) {
+  RecordCheck out;
+  const auto map = nlohmann::json::parse(test::readFile(mapFile));
+  if (!store.contains("downloaded") || !store["downloaded"].is_object()) return out;
+  for (const auto& [name, record] : store["downloaded"].items()) {
+    out.recorded.push_back(name);
+    if (!map.contains(name)) {
+      out.wrong.push_back(name + " is recorded but not in the map");
+      continue;
+    }
+    const auto& entry = map[name];
+    const std::string stored = entry.value("name", "");
+    if (!record.is_object() || record.value("name", "") != stored) {
+      out.wrong.push_back(name + " is recorded as " + record.dump() + ", the map stores it as " + stored);
+      continue;
+    }
+    const fs::path file = storage / stored;
+    if (!fs::is_regular_file(file)) {
+      out.wrong.push_back(name + " is recorded but " + file.string() + " is missing");
+      continue;
+    }
+    const std::string bytes = test::readFile(file);
+    const auto digest = resources::MapChecksums::hex(resources::MapChecksums::of(std::span<const std::uint8_t>(
+        reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size())));
+    if (bytes.size() != entry.value("size", std::uint64_t{0}) || digest != entry.value("sha256", ""))
+      out.wrong.push_back(name + " is recorded but " + stored + " holds " + std::to_string(bytes.size()) +
+                          " other bytes than the map's");
+  }
+  std::sort(out.recorded.begin(), out.recorded.end());
+  return out;
+}
+
+std::vector<std::string> secretsFound(const fs::path& dir, const std::vector<std::string>& secrets, int* scanned) {
+  std::vector<std::string> found;
+  int files = 0;
+  for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+    const std::string ext = entry.path().extension().string();
+    if (!entry.is_regular_file() ||
+        (ext != ".log" && ext != ".jsonl" && ext != ".stdout" && ext != ".stderr" && ext != ".png"))
+      continue;
+    ++files;
+    const std::string bytes = test::readFile(entry.path());
+    for (const auto& secret : secrets)
+      if (bytes.find(secret) != std::string::npos) found.push_back(secret + " in " + entry.path().string());
+  }
+  if (scanned) *scanned = files;
+  return found;
 }
 
 }  // namespace vorn::e2e

@@ -94,6 +94,35 @@ LauncherRun runLauncher(const std::filesystem::path& workDir, std::vector<std::s
                         std::vector<std::pair<std::string, std::optional<std::string>>> env = {});
 
 std::string binary(const std::string& name);
+
+// The demo content (examples/demo-content) at 1 % of its size with the built
+// demo game module, packed by vornpack with the given label and signed with a
+// key of its own: content/ below dir, and the public key to run it with.
+struct DemoContent {
+  std::filesystem::path content;  // the dev server's --content
+  std::string publicKey;          // VORN_SETTING_MODULE_PUBLIC_KEY
+};
+DemoContent makeDemoContent(const std::filesystem::path& dir, const std::string& label);
+
+// The local store of a storage root as vornzone-tool dumps it; an empty
+// object when there is none yet; throws when the dump fails.
+nlohmann::json storeOf(const std::filesystem::path& storage);
+
+// The downloaded registry checked against the resource map of the content
+// (its "name", "size" and "sha256"): every record names the map's stored
+// name and a file there whose bytes are the map's.
+struct RecordCheck {
+  std::vector<std::string> recorded;  // logical names, sorted
+  std::vector<std::string> wrong;     // one sentence per wrong record
+};
+RecordCheck checkRecords(const nlohmann::json& store, const std::filesystem::path& storage,
+                         const std::filesystem::path& map);
+
+// Where any of the texts appears in what a run wrote for people to read
+// below dir (console and call logs, request logs, standard output and
+// error, screenshots); scanned counts the files read.
+std::vector<std::string> secretsFound(const std::filesystem::path& dir, const std::vector<std::string>& secrets,
+                                      int* scanned = nullptr);
 // The font module the tests package as opensans.swf.
 std::filesystem::path fontModuleFile();
 

@@ -92,3 +92,62 @@ TEST(DevServerCli, PortZeroIsAnyFreePortAndTheHelpListsTheFaultModes) {
   for (const char* mode : {"delay:MS", "drip:BYTES_PER_SECOND", "cut:N", "stall:N", "reset:N", "garbage", "status:CODE"})
     EXPECT_NE(help.stdoutText().find(mode), std::string::npos) << mode;
 }
+
+// A fault on one request kind, as curl sees it; the other kinds answer as
+// always.
+TEST(DevServerCli, AFaultOnARequestKindChangesOnlyThatKindsAnswers) {
+  test::TempDir dir;
+  const std::string version = "<version>e2e-1</version>";
+  test::writeFile(dir / "content/vorn/version.xml", version);
+  test::writeFile(dir / "content/vorn/rewriterMobile.js",
+                  R"({"locale.js": {"name": "lib/locale.0a1b.js", "size": 2}, "lib/a.swf": {"name": "lib/a.9f.swf", "size": 3}})");
+  test::writeFile(dir / "content/vorn/lib/locale.0a1b.js", "{}");
+  test::writeFile(dir / "content/vorn/lib/a.9f.swf", "abc");
+  test::writeFile(dir / "accounts.json", R"({"tokens": {"t1": {"auser": "u", "asess": "s"}}})");
+  struct Case {
+    std::string fault;
+    std::string request;  // curl's arguments after -s
+    std::string body;     // what arrives ("*" for anything)
+    int curlStatus;       // 0, 52 (nothing came), 56 (reset), 22 (error status), 28 (time-out)
+  };
+  const std::string url = "/vorn/version.xml";
+  const Case cases[] = {
+      {"refuse@version", url, "", 56},
+      {"status:500@version", "-f " + url, "", 22},
+      {"garbage@version", url, "<html><head><title>503</title></head><body><p>The service is having a rest<br></body></html>\n", 0},
+      {"cut:10@version", url, version.substr(0, 10), 0},
+      {"stall:4@version", "-m 1 " + url, version.substr(0, 4), 28},
+      {"status:503@strings", "-f /vorn/lib/locale.0a1b.js", "", 22},
+      {"garbage@file", "-d x=1 /fcgi/check_nick.php", "{\"code\":0}", 0},  // another kind: untouched
+      {"cut:3@nick", "-d nick=Abc /fcgi/check_nick.php", "{\"c", 0},
+      {"status:500@signin", "-f -d data=t1 /fcgi/google_jwt_auth.php", "", 22},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fault);
+    e2e::DevServer server(dir.path(), dir / "content",
+                          {"--fault", c.fault, "--accounts", (dir / "accounts.json").string()});
+    // The request, then the same server's other kinds as always.
+    std::string request = c.request;
+    const auto at = request.rfind(' ');
+    request = request.substr(0, at + 1) + test::shellQuote(server.url() + request.substr(at + 1));
+    const auto r = test::runShell("curl -s " + request + "; printf \" curl=%s\" $?");
+    EXPECT_EQ(r.out, c.body + " curl=" + std::to_string(c.curlStatus));
+    if (c.fault.ends_with("@version")) {
+      EXPECT_EQ(test::runShell("curl -s " + server.url() + "/vorn/lib/a.9f.swf").out, "abc");
+    } else {
+      EXPECT_EQ(test::runShell("curl -s " + server.url() + url).out, version);
+    }
+  }
+  const Refusal refused[] = {
+      {{"--content", (dir / "content").string(), "--fault", "garbage@nowhere"}, 64,
+       "no request kind 'nowhere'; the kinds are version, map"},
+      {{"--content", (dir / "content").string(), "--fault", "reset:3@map"}, 64, "the modes of a request kind are"},
+      {{"--content", (dir / "content").string(), "--fault", "cut@map"}, 64, "needs a value (cut:N@map)"},
+      {{"--content", (dir / "content").string(), "--fault", "cut:1@map", "--fault", "garbage@map"}, 64,
+       "map has a fault already"},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.message);
+    expectRefused(dir, c);
+  }
+}

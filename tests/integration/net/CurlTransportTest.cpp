@@ -153,6 +153,33 @@ class CurlTransportTest : public ::testing::Test {
         return sink.write(reinterpret_cast<const char*>(block.data()), block.size());
       });
     });
+    // No answer for 4 s, then one; a body that stops for 4 s after 100 bytes.
+    s.Get("/silent", [](const httplib::Request&, httplib::Response& res) {
+      std::this_thread::sleep_for(std::chrono::seconds(4));
+      res.set_content("late", "text/plain");
+    });
+    s.Get("/slow", [](const httplib::Request&, httplib::Response& res) {
+      res.set_chunked_content_provider("text/plain", [](std::size_t, httplib::DataSink& sink) {
+        for (int i = 0; i < 8; ++i) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(300));
+          if (!sink.write("s", 1)) return false;
+        }
+        sink.done();
+        return true;
+      });
+    });
+    s.Get("/pause", [](const httplib::Request&, httplib::Response& res) {
+      res.set_chunked_content_provider("application/octet-stream", [](std::size_t offset, httplib::DataSink& sink) {
+        if (offset > 0) {
+          sink.done();
+          return true;
+        }
+        std::string first(100, 'p');
+        if (!sink.write(first.data(), first.size())) return false;
+        std::this_thread::sleep_for(std::chrono::seconds(4));
+        return sink.write("q", 1);
+      });
+    });
     s.Get("/stall", [this](const httplib::Request&, httplib::Response& res) {
       res.set_chunked_content_provider("application/octet-stream", [this](std::size_t, httplib::DataSink& sink) {
         std::string first(64 * 1024, 's');
@@ -261,6 +288,35 @@ TEST_F(CurlTransportTest, ADrippedBodyArrivesPieceByPiece) {
   EXPECT_GE(progress, 2u);  // bytes were offered as they came, not at the end
   EXPECT_EQ(got, "piece0;piece1;piece2;piece3;piece4;");
   EXPECT_EQ(stream.bytesTotal(), -1);
+}
+
+// A server that takes the request and then sends nothing, before its answer
+// or in the middle of the body, is given up after the idle time-out with an
+// I/O error; a body that keeps coming, however slowly, is not.
+TEST_F(CurlTransportTest, ATransferIdleForTheIdleTimeOutIsAnIoError) {
+  http->setIdleTimeout(1000);
+  for (const char* path : {"/silent", "/pause"}) {
+    SCOPED_TRACE(path);
+    URLLoader loader;
+    NetRecorder r(loader);
+    stopAtEnd(loader);
+    const auto started = std::chrono::steady_clock::now();
+    loader.load(URLRequest(srv.url(path)));
+    run();
+    const auto took = std::chrono::steady_clock::now() - started;
+    ASSERT_EQ(r.errors.size(), 1u) << types(r);
+    EXPECT_EQ(r.errors[0].errorID, 2032);
+    EXPECT_NE(r.errors[0].text.find("the server sent nothing for 1000 ms"), std::string::npos) << r.errors[0].text;
+    EXPECT_LT(took, std::chrono::milliseconds(3500)) << "ended by the time-out, before the server's 4 s";
+  }
+  // A byte every 300 ms for 2.4 s.
+  URLLoader slow;
+  NetRecorder r(slow);
+  stopAtEnd(slow);
+  slow.load(URLRequest(srv.url("/slow")));
+  run();
+  EXPECT_EQ(types(r), "open progress complete");
+  EXPECT_EQ(slow.bytes().toString(), "ssssssss");
 }
 
 TEST_F(CurlTransportTest, PostSendsRepeatedFieldsAndNoHeadersOfOurOwn) {

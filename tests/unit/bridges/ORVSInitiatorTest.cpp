@@ -15,7 +15,14 @@ namespace {
 class ORVSInitiatorTest : public test::LoopTest {
  protected:
   ~ORVSInitiatorTest() override { ORVSInitiator::resetForTesting(); }
-  core::LauncherContext settings{.gameServiceId = 92, .gameServiceSecret = core::Secret("Tz4pLm8QwX2nRv6BkY9cHs3JdF7gNa5E")};
+  core::LauncherContext settings = context(92, "Tz4pLm8QwX2nRv6BkY9cHs3JdF7gNa5E");
+
+  static core::LauncherContext context(int id, const char* secret) {
+    core::LauncherContext c;
+    c.gameServiceId = id;
+    c.gameServiceSecret = core::Secret(secret);
+    return c;
+  }
 };
 
 }  // namespace
@@ -44,7 +51,7 @@ TEST_F(ORVSInitiatorTest, OnceARunWhateverTheSecondCallBrings) {
   test::NativeScript service(ORVService::EXTENSION_ID);
   service.answer("ORVS_isSupported", true);
   ORVSInitiator::init(settings);
-  ORVSInitiator::init(core::LauncherContext{.gameServiceId = 7, .gameServiceSecret = core::Secret("other")});
+  ORVSInitiator::init(context(7, "other"));
   EXPECT_EQ(ORVSInitiator::appId(), 92);
   EXPECT_EQ(service.callsOf("ORVS_ServiceInit").size(), 1u);
   EXPECT_EQ(service.contextsMade(), 1);

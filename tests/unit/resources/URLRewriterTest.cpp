@@ -5,6 +5,7 @@
 
 #include "platform/events/ErrorEvent.h"
 #include "platform/net/URLLoader.h"
+#include "resources/MapChecksums.h"
 #include "support/NetRecorder.h"
 #include "unit/resources/ResourceTestSupport.h"
 
@@ -126,6 +127,36 @@ TEST_F(URLRewriterTest, AFailedDownloadRecordsNothingAndTheNextRequestTriesAgain
   loop.advance(0);
   EXPECT_EQ(http.count(address), 2u);
   EXPECT_TRUE(r->downloaded("lib/sounds/guisfx.swf"));
+}
+
+// The map's SHA-256 (from its stored copy) decides: an error page sent with
+// status 200 and a body cut short are neither written nor recorded, and the
+// next request asks again; the true bytes are recorded.
+TEST_F(URLRewriterTest, AnOnDemandDownloadIsRecordedOnlyWhenItsBytesAreTheMapsFile) {
+  const std::string address = kServer + "lib/sounds/guisfx.44.swf";
+  json map = json::parse(mapText());
+  map["lib/sounds/guisfx.swf"]["sha256"] = MapChecksums::hex(MapChecksums::of(std::span<const std::uint8_t>(
+      reinterpret_cast<const std::uint8_t*>("SWF"), 3)));
+  vorn::test::writeFile(storage("rewriterMobile.js"), map.dump());
+  auto r = URLRewriter::fromText(map.dump(), kServer, settings);
+  r->prepare(4);
+  for (const char* wrong : {"<html><body>503<br></body></html>", "SW"}) {
+    SCOPED_TRACE(wrong);
+    http.once(address, Answer::ok(wrong));
+    console.clear();
+    EXPECT_EQ(r->getURLByName("lib/sounds/guisfx.swf"), address);
+    loop.advance(0);
+    EXPECT_EQ(r->pendingDownloads(), 0u);
+    EXPECT_FALSE(r->downloaded("lib/sounds/guisfx.swf"));
+    EXPECT_FALSE(std::filesystem::exists(storage("lib/sounds/guisfx.44.swf")));
+    EXPECT_TRUE(console.contains("lib/sounds/guisfx.44.swf is not the file the map names"));
+  }
+  http.on(address, Answer::ok("SWF"));
+  r->getURLByName("lib/sounds/guisfx.swf");
+  loop.advance(0);
+  EXPECT_TRUE(r->downloaded("lib/sounds/guisfx.swf"));
+  EXPECT_EQ(vorn::test::readFile(storage("lib/sounds/guisfx.44.swf")), "SWF");
+  EXPECT_EQ(http.count(address), 3u);
 }
 
 TEST_F(URLRewriterTest, TheRegistryIsTheStoresEntryMadeWithoutAFlushAndKeptWhenReplaced) {

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "../DevServer.h"
+#include "../RequestFaults.h"
 #include "SignInState.h"
 #include "platform/text/Utf8.h"
 
@@ -49,30 +50,35 @@ Json failure(const std::string& error) { return {{"result", "FAIL"}, {"error", e
 
 }  // namespace
 
-void installGameApi(httplib::Server& server, const std::shared_ptr<SignInState>& state) {
-  server.Post("/fcgi/google_jwt_auth.php", [state](const httplib::Request& req, httplib::Response& res) {
+void installGameApi(httplib::Server& server, const std::shared_ptr<SignInState>& state, const RequestFaults& faults) {
+  // The answer as the route gives it, unless the request's kind has a fault.
+  auto reply = [faults](const char* kind, const httplib::Request& req, httplib::Response& res, int status,
+                         const std::string& body) {
+    if (!faults.apply(kind, req, res, body, "application/json")) answerJson(res, status, body);
+  };
+  server.Post("/fcgi/google_jwt_auth.php", [state, reply](const httplib::Request& req, httplib::Response& res) {
     std::string token = field(formFields(req), "data");
-    if (token.empty()) return answerJson(res, 200, failure("no token").dump());
+    if (token.empty()) return reply("signin", req, res, 200, failure("no token").dump());
     const Account* account = state->accounts.byToken(token);
-    if (!account) return answerJson(res, 200, failure("unknown token").dump());
+    if (!account) return reply("signin", req, res, 200, failure("unknown token").dump());
     AccountStanding s = standingOf(*state, *account);
     Json answer = {{"result", "OK"},        {"created", s.created}, {"auser", account->auser},
                    {"asess", account->asess}, {"shard", s.shard},    {"level", s.level}};
     if (!s.nick.empty()) answer["anick"] = s.nick;
     if (!account->uid.empty()) answer["uid"] = account->uid;
-    answerJson(res, 200, answer.dump());
+    reply("signin", req, res, 200, answer.dump());
   });
 
-  server.Post("/fcgi/check_nick.php", [state](const httplib::Request& req, httplib::Response& res) {
+  server.Post("/fcgi/check_nick.php", [state, reply](const httplib::Request& req, httplib::Response& res) {
     std::string nick = field(formFields(req), "nick");
     int code = !nickAllowed(nick) ? 0 : state->characters->nickTaken(nick) ? 2 : 1;
-    answerJson(res, 200, Json{{"code", code}}.dump());
+    reply("nick", req, res, 200, Json{{"code", code}}.dump());
   });
 
-  server.Post("/fcgi/create.php", [state](const httplib::Request& req, httplib::Response& res) {
+  server.Post("/fcgi/create.php", [state, reply](const httplib::Request& req, httplib::Response& res) {
     FormFields f = formFields(req);
     const Account* account = state->accounts.byCredentials(field(f, "auser"), field(f, "asess"));
-    if (!account) return answerJson(res, 403, failure("unknown account").dump());
+    if (!account) return reply("create", req, res, 403, failure("unknown account").dump());
     CharacterDatabase::Character c;
     c.auser = account->auser;
     c.nick = field(f, "nick");
@@ -81,24 +87,24 @@ void installGameApi(httplib::Server& server, const std::shared_ptr<SignInState>&
     c.sex = field(f, "sex");
     c.server = number(field(f, "srv"));
     c.lang = field(f, "lang");
-    if (c.fraction != 1 && c.fraction != 2) return answerJson(res, 400, failure("bad fraction_id").dump());
+    if (c.fraction != 1 && c.fraction != 2) return reply("create", req, res, 400, failure("bad fraction_id").dump());
     bool male = c.avatar >= 1 && c.avatar <= 3, female = c.avatar >= 9 && c.avatar <= 11;
-    if (!male && !female) return answerJson(res, 400, failure("bad avatar_id").dump());
-    if (c.sex != (male ? "m" : "f")) return answerJson(res, 400, failure("bad sex").dump());
-    if (c.server < 1 || c.server > 4) return answerJson(res, 400, failure("bad srv").dump());
-    if (c.lang.empty() || c.lang.size() > 16) return answerJson(res, 400, failure("bad lang").dump());
-    if (!nickAllowed(c.nick)) return answerJson(res, 400, failure("nickname not allowed").dump());
+    if (!male && !female) return reply("create", req, res, 400, failure("bad avatar_id").dump());
+    if (c.sex != (male ? "m" : "f")) return reply("create", req, res, 400, failure("bad sex").dump());
+    if (c.server < 1 || c.server > 4) return reply("create", req, res, 400, failure("bad srv").dump());
+    if (c.lang.empty() || c.lang.size() > 16) return reply("create", req, res, 400, failure("bad lang").dump());
+    if (!nickAllowed(c.nick)) return reply("create", req, res, 400, failure("nickname not allowed").dump());
     c.shard = account->shard.empty() ? "w" + std::to_string(c.server) : account->shard;
     c.level = account->level;
     switch (state->characters->create(c)) {
       case CharacterDatabase::CreateResult::NickTaken:
-        return answerJson(res, 409, failure("nickname taken").dump());
+        return reply("create", req, res, 409, failure("nickname taken").dump());
       case CharacterDatabase::CreateResult::AccountHasCharacter:
-        return answerJson(res, 409, failure("the account has a character").dump());
+        return reply("create", req, res, 409, failure("the account has a character").dump());
       case CharacterDatabase::CreateResult::Created:
         break;
     }
-    answerJson(res, 200, Json{{"result", "OK"}, {"shard", c.shard}, {"level", c.level}, {"anick", c.nick}}.dump());
+    reply("create", req, res, 200, Json{{"result", "OK"}, {"shard", c.shard}, {"level", c.level}, {"anick", c.nick}}.dump());
   });
 }
 

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "../DevServer.h"
+#include "../RequestFaults.h"
 #include "SignInState.h"
 
 namespace vorn::devserver {
@@ -48,7 +49,7 @@ RouteRegistrar reg({"sign-in", 200, [](httplib::Server& server, const DevServerC
                       state->autoSignIn = cfg.option("--web-auto-sign-in");
                       if (!state->autoSignIn.empty() && !state->accounts.byLoginName(state->autoSignIn))
                         refuse("--web-auto-sign-in names no login of the accounts file");
-                      installGameApi(server, state);
+                      installGameApi(server, state, RequestFaults::parse(cfg.requestFaults));
                       installWebSignIn(server, state);
                     }});
 

@@ -47,7 +47,8 @@ AccountStanding standingOf(SignInState& state, const Account& account);
 // An answer of JSON with this status.
 void answerJson(httplib::Response& res, int status, const std::string& body);
 
-void installGameApi(httplib::Server& server, const std::shared_ptr<SignInState>& state);
+class RequestFaults;
+void installGameApi(httplib::Server& server, const std::shared_ptr<SignInState>& state, const RequestFaults& faults);
 void installWebSignIn(httplib::Server& server, const std::shared_ptr<SignInState>& state);
 
 }  // namespace vorn::devserver
