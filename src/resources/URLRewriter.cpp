@@ -150,33 +150,10 @@ void URLRewriter::startDownload(const std::string& name, const std::string& stor
 }
 
 const MapChecksums::Digest* URLRewriter::digestOf(const std::string& name) {
-  if (!digests_) {
-    const auto file = DownloadResourceCommand::storageRoot(settings_->useCacheDirectory) / MAP_FILE;
-    std::size_t problems = 0;
-    // A rewriter made from a map that was never stored (the tools) has no
-    // digests to go by.
-    if (!platform::FileSystem::exists(file)) {
-      digests_ = MapChecksums();
-      return nullptr;
-    }
-    try {
-      const std::string text = platform::FileSystem::readFile(file);
-      digests_ = MapChecksums::read(
-          text,
-          [this](std::string_view key) -> std::optional<std::string_view> {
-            const ResourceProperty* entry = full_->find(key);
-            if (!entry) return std::nullopt;
-            return entry->md5Name;
-          },
-          &problems);
-    } catch (const std::exception& e) {
-      core::Tracer::add("URLRewriter: the stored map was not read for its checksums; downloads on demand go "
-                        "unchecked:", e.what());
-      digests_ = MapChecksums();
-    }
-    if (problems) core::Tracer::add("URLRewriter: " + std::to_string(problems) + " checksums of the map are not 64 hex digits");
-  }
-  return digests_->find(name);
+  // The table keeps each entry's digest from the one read of the map.
+  const ResourceTable* table = hash_ ? hash_.get() : full_.get();
+  const ResourceProperty* entry = table ? table->find(name) : nullptr;
+  return entry ? table->sha256(*entry) : nullptr;
 }
 
 }  // namespace vorn::resources

@@ -102,8 +102,7 @@ class URLRewriter : public platform::URLResolver, public std::enable_shared_from
  private:
   URLRewriter(ResourceTable fullHash, std::string serverPath, std::shared_ptr<const core::LauncherContext> settings);
   void startDownload(const std::string& name, const std::string& storedName);
-  // The map's SHA-256 of a name, from the stored map (read on the first
-  // on-demand download), or null when it gives none.
+  // The map's SHA-256 of a name, or null when it gives none.
   const MapChecksums::Digest* digestOf(const std::string& name);
 
   std::shared_ptr<const core::LauncherContext> settings_;
@@ -112,7 +111,6 @@ class URLRewriter : public platform::URLResolver, public std::enable_shared_from
   bool prepared_ = false;
   std::shared_ptr<platform::StoreObject> registry_;
   std::map<DownloadResourceCommand*, std::shared_ptr<DownloadResourceCommand>> pending_;
-  std::optional<MapChecksums> digests_;
 };
 
 }  // namespace vorn::resources
