@@ -149,11 +149,10 @@ void URLRewriter::startDownload(const std::string& name, const std::string& stor
   command->execute();
 }
 
-const MapChecksums::Digest* URLRewriter::digestOf(const std::string& name) {
-  // The table keeps each entry's digest from the one read of the map.
-  const ResourceTable* table = hash_ ? hash_.get() : full_.get();
-  const ResourceProperty* entry = table ? table->find(name) : nullptr;
-  return entry ? table->sha256(*entry) : nullptr;
+const MapChecksums::Digest* URLRewriter::digestOf(const std::string& name) const {
+  // The digests came with the entries, in the one read of the map.
+  const ResourceProperty* entry = full_->find(name);
+  return entry ? full_->sha256(*entry) : nullptr;
 }
 
 }  // namespace vorn::resources

@@ -103,7 +103,7 @@ class URLRewriter : public platform::URLResolver, public std::enable_shared_from
   URLRewriter(ResourceTable fullHash, std::string serverPath, std::shared_ptr<const core::LauncherContext> settings);
   void startDownload(const std::string& name, const std::string& storedName);
   // The map's SHA-256 of a name, or null when it gives none.
-  const MapChecksums::Digest* digestOf(const std::string& name);
+  const MapChecksums::Digest* digestOf(const std::string& name) const;
 
   std::shared_ptr<const core::LauncherContext> settings_;
   std::shared_ptr<ResourceTable> full_;

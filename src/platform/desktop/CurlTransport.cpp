@@ -144,12 +144,9 @@ struct CurlTransport::Impl : std::enable_shared_from_this<CurlTransport::Impl> {
     const std::uint64_t now = uv_now(impl->uv);
     for (auto& [easy, job] : impl->jobs) {
       if (!job->inMulti || job->finished || impl->idleMs <= 0) continue;
-      if (job->flow != Job::Flow::Running) {
-        // Held back by our reader, not by the server: the idle clock starts
-        // again when the transfer goes on.
-        job->lastActivity = now;
-        continue;
-      }
+      // A transfer its sink holds back is quiet by the sink's choice, not
+      // the server's: its idle time counts again from the resume.
+      if (job->flow != Job::Flow::Running) continue;
       if (now - job->lastActivity < static_cast<std::uint64_t>(impl->idleMs)) continue;
       curl_multi_remove_handle(impl->multi, easy);
       job->inMulti = false;
@@ -426,6 +423,7 @@ struct CurlTransport::Impl : std::enable_shared_from_this<CurlTransport::Impl> {
       auto j = weakJob.lock();
       if (!self || !j || !j->sink || !j->inMulti || j->flow != Job::Flow::Resuming) return;
       j->flow = Job::Flow::Running;
+      j->lastActivity = uv_now(self->uv);
       curl_easy_pause(j->easy, CURLPAUSE_CONT);
       self->afterAction();
     });

@@ -319,6 +319,39 @@ TEST_F(CurlTransportTest, ATransferIdleForTheIdleTimeOutIsAnIoError) {
   EXPECT_EQ(slow.bytes().toString(), "ssssssss");
 }
 
+// Quiet because its reader holds it back is not idle: a stream nobody reads
+// for three idle time-outs still delivers every byte once read.
+TEST_F(CurlTransportTest, AStreamItsReaderHoldsBackIsNotGivenUpAsIdle) {
+  http->setIdleTimeout(300);
+  constexpr std::size_t kSize = 8u << 20;
+  URLStream stream;
+  NetRecorder r(stream);
+  std::size_t total = 0;
+  bool wasHeld = false;
+  int quietTicks = 0;
+  std::function<void()> tick = [&] {
+    wasHeld = wasHeld || stream.heldBack();
+    // Once held, nothing is read for 900 ms.
+    if (stream.connected() && (!wasHeld || quietTicks++ < 9)) {
+      loop.scheduleTimer(100, tick);
+      return;
+    }
+    ByteArray piece;
+    if (const std::size_t n = stream.bytesAvailable()) {
+      stream.readBytes(piece, 0, n);
+      total += n;
+    }
+    if (stream.connected() || stream.bytesAvailable()) loop.scheduleTimer(2, tick);
+    else loop.stop();
+  };
+  loop.scheduleTimer(100, tick);
+  stream.load(URLRequest(srv.url("/big/" + std::to_string(kSize))));
+  run(60000);
+  EXPECT_TRUE(wasHeld);
+  EXPECT_EQ(types(r), "open progress complete") << (r.errors.empty() ? "" : r.errors[0].text);
+  EXPECT_EQ(total, kSize);
+}
+
 TEST_F(CurlTransportTest, PostSendsRepeatedFieldsAndNoHeadersOfOurOwn) {
   URLRequest req(srv.url("/echo"), URLRequest::Method::Post);
   req.addField("file", "lib/a.png").addField("file", "lib/b c.png").addField("x", "&=?");
