@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "core/DownloadLimits.h"
 #include "core/Secret.h"
 
 namespace vorn::resources {
@@ -34,6 +35,8 @@ struct LauncherContext {
   bool tarCheckRecursive = false;
   // Parallel tar downloads of one update.
   unsigned downloadStreams = 3;
+  // What a download may claim and how slow it may be before it is ended.
+  DownloadLimits downloads;
   // How long an archive download may go without a byte before it is given
   // up (0: never). A deployment keeps the minute; tests shorten it.
   std::uint32_t tarTimeoutMs = 60000;

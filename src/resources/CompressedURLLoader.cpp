@@ -29,7 +29,7 @@ void CompressedURLLoader::completeHandler(platform::Event& event) {
   try {
     platform::ByteArray& raw = bytes();
     if (GZIP::check(raw)) {
-      platform::ByteArray plain = GZIP::decompress(raw);
+      platform::ByteArray plain = GZIP::decompress(raw, maxUnpacked);
       plain.setPosition(0);
       setData(std::move(plain));
     } else {

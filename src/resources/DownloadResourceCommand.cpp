@@ -43,7 +43,13 @@ void DownloadResourceCommand::execute() {
     return;
   }
   target_ = *target;
-  if (!loader_) loader_ = gz ? std::make_shared<CompressedURLLoader>() : std::make_shared<platform::URLLoader>();
+  if (!loader_ && gz) {
+    auto unpacking = std::make_shared<CompressedURLLoader>();
+    // The size the map gives bounds the unpacked file; without one, the cap.
+    unpacking->maxUnpacked = limits.entryLimit(size_ > 0 ? static_cast<std::uint64_t>(size_) : 0);
+    loader_ = std::move(unpacking);
+  }
+  if (!loader_) loader_ = std::make_shared<platform::URLLoader>();
   loader_->dataFormat = platform::URLLoader::DataFormat::Binary;
   loaderListeners_.listen(*loader_, platform::Event::COMPLETE, [this](platform::Event&) { completeHandler(); });
   loaderListeners_.listen<platform::ErrorEvent>(*loader_,

@@ -25,6 +25,7 @@
 #include <memory>
 #include <string>
 
+#include "core/DownloadLimits.h"
 #include "platform/commands/AsyncCommand.h"
 #include "platform/events/ListenerGroup.h"
 #include "platform/events/EventDispatcher.h"
@@ -48,6 +49,7 @@ class DownloadResourceCommand : public platform::AsyncCommand {
   // The path is a file the launcher keeps for itself (the resource map's
   // copy), not a stored name from outside, which may never be one.
   bool launcherFile = false;
+  core::DownloadLimits limits;     // with gz: what the unpacked file may be
   std::optional<std::array<std::uint8_t, 32>> expectedSha256;  // the map's digest of the file, if known
 
   const std::string& path() const { return path_; }

@@ -35,7 +35,7 @@ bool GZIP::check(platform::ByteArray& bytes) {
   return bytes.readUnsignedByte() == 139;
 }
 
-platform::ByteArray GZIP::decompress(platform::ByteArray& bytes) {
+platform::ByteArray GZIP::decompress(platform::ByteArray& bytes, std::size_t maxOutput) {
   bytes.setPosition(0);
   std::uint8_t id1 = byteAt(bytes);
   std::uint8_t id2 = byteAt(bytes);
@@ -59,11 +59,11 @@ platform::ByteArray GZIP::decompress(platform::ByteArray& bytes) {
   const std::uint8_t* t = bytes.data() + bytes.length() - kTrailer;
   std::uint32_t isize = std::uint32_t(t[4]) | std::uint32_t(t[5]) << 8 | std::uint32_t(t[6]) << 16 |
                         std::uint32_t(t[7]) << 24;
-  std::size_t hint = std::min<std::size_t>(isize, compressed * kMaxRatio + 64);
+  std::size_t hint = std::min<std::size_t>({isize, compressed * kMaxRatio + 64, maxOutput});
 
   platform::InflateResult inflated;
   try {
-    inflated = platform::inflateRaw({bytes.data() + start, compressed}, hint);
+    inflated = platform::inflateRaw({bytes.data() + start, compressed}, hint, maxOutput);
   } catch (const platform::InflateError&) {
     throw GZIPError();
   }

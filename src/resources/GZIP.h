@@ -6,6 +6,7 @@
 
 #include <stdexcept>
 
+#include "core/DownloadLimits.h"
 #include "platform/values/ByteArray.h"
 
 namespace vorn::resources {
@@ -27,8 +28,10 @@ class GZIP {
   static bool check(platform::ByteArray& bytes);
   // The inflated content of the single member the buffer holds, at position 0.
   // Throws GZIPError on a wrong magic or method, a reserved flag, a header cut
-  // short or data that does not inflate.
-  static platform::ByteArray decompress(platform::ByteArray& bytes);
+  // short, data that does not inflate, or content of more than maxOutput
+  // bytes (the trailer's length is the server's word, so it bounds nothing).
+  static platform::ByteArray decompress(platform::ByteArray& bytes,
+                                        std::size_t maxOutput = core::DownloadLimits{}.entryCap);
 
   static constexpr std::uint8_t FTEXT = 1 << 0;
   static constexpr std::uint8_t FHCRC = 1 << 1;

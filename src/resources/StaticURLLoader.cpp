@@ -53,7 +53,9 @@ void StaticURLLoader::load(const std::string& url) {
     return;
   }
   loaderUnpacks_ = true;
-  startLoader(std::make_unique<CompressedURLLoader>(), platform::insertBeforeQuery(url, GZ_SUFFIX));
+  auto unpacking = std::make_unique<CompressedURLLoader>();
+  unpacking->maxUnpacked = maxUnpacked;
+  startLoader(std::move(unpacking), platform::insertBeforeQuery(url, GZ_SUFFIX));
 }
 
 void StaticURLLoader::close() {

@@ -15,6 +15,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "core/DownloadLimits.h"
 #include "platform/events/EventDispatcher.h"
 #include "platform/events/ListenerGroup.h"
 #include "platform/loop/Timer.h"
@@ -47,6 +48,8 @@ class StaticURLLoader : public platform::EventDispatcher {
 
   // The response of the last completed load, read as UTF-8 text by callers.
   std::string data;
+  // The most bytes the gzip variant may unpack to.
+  std::size_t maxUnpacked = core::DownloadLimits{}.entryCap;
 
  private:
   void startLoader(std::unique_ptr<platform::URLLoader> loader, const std::string& url);

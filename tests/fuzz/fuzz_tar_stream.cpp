@@ -36,12 +36,21 @@ std::string describe(const TarFile& f) {
 // maxPiece 0: everything in one piece. Past smallUntil bytes (eight blocks)
 // the pieces are up to 4096 bytes: a header split across
 // arrivals takes the same path at any offset, and tiny pieces all through an
-// archive of megabytes cost more than everything else together.
-Run feed(const std::uint8_t* data, std::size_t size, std::uint32_t seed, std::size_t maxPiece,
+// archive of megabytes cost more than everything else together. limited:
+// entries whose name begins with an odd byte may have 1000 bytes at most, so
+// refused entries and their skipped content are in the mix.
+Run feed(const std::uint8_t* data, std::size_t size, std::uint32_t seed, std::size_t maxPiece, bool limited = false,
          std::size_t smallUntil = 4096) {
   Run run;
   auto source = std::make_shared<ChunkQueue>();
   StreamTarParser parser(source);
+  if (limited)
+    parser.setEntryLimit([](const TarFile& f) -> std::uint64_t {
+      return !f.name.empty() && (static_cast<unsigned char>(f.name[0]) & 1) ? 1000 : UINT64_MAX;
+    });
+  auto onRefused = parser.listen<TarParserEvent>(TarParserEvent::FILE_REFUSED, [&](TarParserEvent& e) {
+    if (!run.ended) run.files.push_back("refused " + describe(*e.file()));
+  });
   auto onFile = parser.listen<TarParserEvent>(TarParserEvent::FILE_PARSED, [&](TarParserEvent& e) {
     if (!run.ended) run.files.push_back(describe(*e.file()));
   });
@@ -86,6 +95,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       require(pieces.step == whole.step);
       require(pieces.needed == whole.needed);
       require(pieces.left == whole.left);
+    }
+  }
+
+  // With some entries refused, arrival changes nothing either.
+  Run wholeLimited = feed(data, size, seed, 0, true);
+  for (std::size_t maxPiece : {std::size_t(4096), std::size_t(16)}) {
+    Run pieces = feed(data, size, seed, maxPiece, true);
+    require(pieces.files == wholeLimited.files);
+    require(pieces.ended == wholeLimited.ended);
+    if (!wholeLimited.ended) {
+      require(pieces.step == wholeLimited.step);
+      require(pieces.needed == wholeLimited.needed);
+      require(pieces.left == wholeLimited.left);
     }
   }
 

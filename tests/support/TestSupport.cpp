@@ -24,6 +24,13 @@ bool ConsoleCapture::contains(const std::string& text) const {
   return false;
 }
 
+std::size_t ConsoleCapture::count(const std::string& text) const {
+  std::size_t n = 0;
+  for (const auto& l : lines_)
+    if (l.find(text) != std::string::npos) ++n;
+  return n;
+}
+
 TempDir::TempDir() {
   std::random_device rd;
   auto base = std::filesystem::temp_directory_path();

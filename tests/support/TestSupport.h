@@ -21,6 +21,8 @@ class ConsoleCapture {
   ~ConsoleCapture();
   const std::vector<std::string>& lines() const { return lines_; }
   bool contains(const std::string& text) const;
+  // Lines that hold the text.
+  std::size_t count(const std::string& text) const;
   void clear() { lines_.clear(); }
 
  private:

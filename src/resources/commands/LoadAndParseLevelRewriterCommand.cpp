@@ -67,6 +67,7 @@ void LoadAndParseLevelRewriterCommand::run() {
     }
   }
   loader_ = std::make_unique<StaticURLLoader>();
+  loader_->maxUnpacked = context()->settings().downloads.entryCap;
   loaderListeners_.listen(*loader_, platform::Event::COMPLETE, [this](platform::Event&) { loadCompleteHandler(); });
   auto onError = [this](platform::ErrorEvent& e) { loadingErrorHandler(e); };
   loaderListeners_.listen<platform::ErrorEvent>(*loader_, platform::ErrorEvent::IO_ERROR, onError);

@@ -1,5 +1,6 @@
 #include "resources/tar/StreamTarParser.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "platform/loop/Loop.h"
@@ -46,6 +47,12 @@ void StreamTarParser::run(bool throttleFirst) {
 }
 
 StreamTarParser::Outcome StreamTarParser::attempt() {
+  if (step_ == Step::Discard) {
+    // Whatever has arrived goes, however little: waiting for the whole
+    // claimed size is what would make the source hold it.
+    if (bytes_->bytesAvailable() == 0) return Outcome::Idle;
+    return runStep();
+  }
   if (bytes_->bytesAvailable() < needed_) {
     // Said every time: the source forgets it once read from.
     bytes_->awaiting(needed_);
@@ -79,6 +86,14 @@ StreamTarParser::Outcome StreamTarParser::runStep() {
       }
       if (h.size > 0) {
         current_ = makeFile(h);
+        if (limit_ && h.size > limit_(*current_)) {
+          auto refused = std::exchange(current_, nullptr);
+          discardLeft_ = std::uint64_t(h.size) + getPad(h.size);
+          needed_ = 0;
+          TarParserEvent event(TarParserEvent::FILE_REFUSED, refused);
+          if (!dispatchAlive(event)) return Outcome::Gone;
+          return changeStep(Step::Discard);
+        }
         needed_ = h.size;
         return changeStep(Step::Content);
       }
@@ -105,6 +120,14 @@ StreamTarParser::Outcome StreamTarParser::runStep() {
       // The receiver owns the entry now; holding on to it would keep its
       // content in memory until the next entry is parsed.
       current_.reset();
+      needed_ = BLOCK_SIZE;
+      return changeStep(Step::Header);
+    }
+    case Step::Discard: {
+      auto n = std::min<std::uint64_t>(discardLeft_, bytes_->bytesAvailable());
+      skipBytes(static_cast<std::size_t>(n));
+      discardLeft_ -= n;
+      if (discardLeft_ > 0) return Outcome::Idle;
       needed_ = BLOCK_SIZE;
       return changeStep(Step::Header);
     }

@@ -22,6 +22,12 @@
 // holds the parser: attempts wait, bytes stay in the source, and release()
 // makes the attempt that waited. Entries come in the same order either way.
 //
+// A header's size field is the server's word. The owner can bound what an
+// entry may claim (setEntryLimit, by its name): an entry that claims more is
+// announced by "fileRefused" (its name and claimed size, no content) and its
+// content and padding are discarded as they arrive, never gathered, so a
+// size field of gigabytes costs no more memory than any other bytes.
+//
 // checkRecursive throttles long runs: with it on, every eleventh attempt made
 // through recursiveRead() (the owner's calls and the follow-ups alike) is
 // postponed to the next display frame of the installed loop. The owner
@@ -29,6 +35,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "platform/events/EventDispatcher.h"
@@ -42,7 +49,10 @@ class StreamTarParser : public TarParser {
   static constexpr std::uint32_t BLOCK_SIZE = 512;
   static constexpr std::int32_t ATTEMPT_LIMIT = 10;
 
-  enum class Step { Header, Content, Padding, EndOfEntry, EndOfArchive };
+  enum class Step { Header, Content, Padding, EndOfEntry, EndOfArchive, Discard };
+
+  // The most bytes an entry of that name may have; none set: no bound.
+  using EntryLimit = std::function<std::uint64_t(const TarFile&)>;
 
   explicit StreamTarParser(std::shared_ptr<platform::ByteSource> bytes, bool checkRecursive = false);
 
@@ -62,6 +72,9 @@ class StreamTarParser : public TarParser {
   void release();
   bool held() const { return held_; }
 
+  // Applies from the next header on.
+  void setEntryLimit(EntryLimit limit) { limit_ = std::move(limit); }
+
   Step step() const { return step_; }
   std::uint32_t neededCount() const { return needed_; }
 
@@ -78,6 +91,8 @@ class StreamTarParser : public TarParser {
   Step step_ = Step::Header;
   std::uint32_t needed_ = BLOCK_SIZE;
   std::shared_ptr<TarFile> current_;
+  EntryLimit limit_;
+  std::uint64_t discardLeft_ = 0;  // content and padding of a refused entry
   std::int32_t attempts_ = 0;
   int postponed_ = 0;  // attempts waiting for the next frame
   bool held_ = false;

@@ -15,6 +15,9 @@ class TarParserEvent : public platform::Event {
  public:
   static constexpr const char* FILE_PARSED = "fileParsed";
   static constexpr const char* ARCHIVE_PARSED = "archiveParsed";
+  // An entry whose header claims more bytes than its owner allows: the entry
+  // (name and claimed size) without content, which is skipped.
+  static constexpr const char* FILE_REFUSED = "fileRefused";
 
   explicit TarParserEvent(std::string type, std::shared_ptr<TarFile> file = nullptr, bool bubbles = false,
                           bool cancelable = false)

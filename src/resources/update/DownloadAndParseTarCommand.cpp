@@ -46,10 +46,21 @@ void DownloadAndParseTarCommand::execute() {
   for (const auto& name : *files_) request.addField("file", name);
   total = static_cast<std::int32_t>(files_->size());
 
+  // Every asked entry at the most it may be, its header and padding, and the
+  // closing blocks with the rest of a 10 kB record (what tar writes at the end).
+  budget_ = 10240;
+  for (const auto& name : *files_) budget_ += 512 + (limitOf(name) + 511) / 512 * 512;
+
   if (timeOutDelay > 0) {
     timer_ = std::make_unique<platform::Timer>(timeOutDelay, 1);
     listeners_.listen(*timer_, platform::TimerEvent::TIMER, [this](Event& e) { timeOut(e); });
     timer_->start();
+  }
+  // Started by the first bytes: until then the inactivity time-out is the
+  // bound, and the time the server takes to begin is not held against it.
+  if (limits.minBytesPerSecond > 0 && limits.rateWindowMs > 0) {
+    rateTimer_ = std::make_unique<platform::Timer>(limits.rateWindowMs, 0);
+    listeners_.listen(*rateTimer_, platform::TimerEvent::TIMER, [this](Event&) { rateCheck(); });
   }
 
   stream_ = std::make_shared<platform::URLStream>();
@@ -74,7 +85,9 @@ void DownloadAndParseTarCommand::hold() {
   if (held_ || finished_) return;
   held_ = true;
   if (parser_) parser_->hold();
+  // Both measure the server; while held, the server is waiting for us.
   if (timer_) timer_->stop();
+  if (rateTimer_) rateTimer_->stop();
 }
 
 void DownloadAndParseTarCommand::release() {
@@ -83,13 +96,26 @@ void DownloadAndParseTarCommand::release() {
   if (finished_) return;
   auto keep = shared_from_this();
   restartTimer();
+  if (rateTimer_ && rateStarted_) {
+    rateTimer_->reset();
+    windowStart_ = stream_ ? stream_->bytesLoaded() : 0;
+    rateTimer_->start();
+  }
   if (auto parser = parser_) parser->release();
 }
 
 void DownloadAndParseTarCommand::createParser() {
   parser_ = std::make_shared<StreamTarParser>(stream_, checkRecursive);
   if (held_) parser_->hold();
+  parser_->setEntryLimit([this](const TarFile& f) { return limitOf(f.name); });
   listeners_.listen<TarParserEvent>(*parser_, TarParserEvent::FILE_PARSED, [this](TarParserEvent& e) { fileParsed(e); });
+  listeners_.listen<TarParserEvent>(*parser_, TarParserEvent::FILE_REFUSED, [this](TarParserEvent& e) {
+    Tracer::add("DownloadAndParseTarCommand: the entry " + e.file()->name + " claims " +
+                std::to_string(e.file()->size) + " bytes, more than the " + std::to_string(limitOf(e.file()->name)) +
+                " it may have; skipped");
+    auto copy = e.clone();
+    dispatchEvent(*copy);
+  });
   listeners_.listen(*parser_, TarParserEvent::ARCHIVE_PARSED, [this](Event&) { finish(true); });
 }
 
@@ -103,9 +129,39 @@ void DownloadAndParseTarCommand::streamProgress() {
   if (finished_) return;
   auto keep = shared_from_this();
   if (!held_) restartTimer();
+  if (rateTimer_ && !rateStarted_ && !held_ && stream_->bytesLoaded() > 0) {
+    rateStarted_ = true;
+    rateTimer_->start();
+  }
+  if (stream_->bytesLoaded() > budget_) {
+    giveUp("the response is past the " + std::to_string(budget_) + " bytes the files asked for could need");
+    return;
+  }
   if (!parser_) createParser();
   auto parser = parser_;
   parser->recursiveRead();
+}
+
+std::uint64_t DownloadAndParseTarCommand::limitOf(std::string_view name) const {
+  return entryLimit ? entryLimit(name) : limits.entryCap;
+}
+
+void DownloadAndParseTarCommand::rateCheck() {
+  if (finished_ || held_) return;
+  const std::uint64_t now = stream_ ? stream_->bytesLoaded() : 0;
+  const std::uint64_t got = now - windowStart_;
+  windowStart_ = now;
+  if (got * 1000 >= std::uint64_t(limits.minBytesPerSecond) * limits.rateWindowMs) return;
+  auto keep = shared_from_this();
+  giveUp(std::to_string(got) + " bytes in " + std::to_string(limits.rateWindowMs) + " ms, below " +
+         std::to_string(limits.minBytesPerSecond) + " bytes a second");
+}
+
+void DownloadAndParseTarCommand::giveUp(const std::string& why) {
+  auto keep = shared_from_this();
+  Tracer::add("StreamTarLoader.timeOutHandler", why);
+  UpdateStats::send(UpdateStats::TAR_TIMEOUT_ERROR);
+  finish(true);
 }
 
 void DownloadAndParseTarCommand::restartTimer() {
@@ -145,6 +201,8 @@ void DownloadAndParseTarCommand::finish(bool complete) {
   listeners_.reset();
   if (timer_) timer_->stop();
   timer_.reset();
+  if (rateTimer_) rateTimer_->stop();
+  rateTimer_.reset();
   // The parser may be the caller (its end of archive, or an owner stopping
   // from a "fileParsed" listener); it is built to be dropped inside its own
   // dispatch and stops reading then.

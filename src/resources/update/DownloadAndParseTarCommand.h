@@ -13,16 +13,28 @@
 // does. A stop() after the end reports completion once more, which is what
 // moves a sequence on that reached this command after it had been stopped.
 //
+// What a server sends is bounded by what was asked for: each entry by
+// entryLimit (by name; without one, limits.entryCap), an entry that claims
+// more is refused and skipped ("fileRefused" passes it on), and the whole
+// response by the sum of what the asked entries may be, with their headers,
+// padding and the closing blocks. A response that goes past that, or that
+// stays below limits.minBytesPerSecond over a whole limits.rateWindowMs, is
+// ended the way a time-out ends it (log line, "tarTimeoutError",
+// completion): an archive of endless empty headers and one that sends a
+// byte every 50 s both end.
+//
 // An owner whose writes fall behind holds the command (hold/release): the
 // parser stops after the entry it just passed on, the stream stops
 // receiving at its bound (the server waits), and the time-out, which
 // measures the server's silence and not ours, is off until release().
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "core/DownloadLimits.h"
 #include "platform/commands/AsyncCommand.h"
 #include "platform/events/ListenerGroup.h"
 
@@ -53,6 +65,8 @@ class DownloadAndParseTarCommand : public platform::AsyncCommand {
   bool held() const { return held_; }
 
   bool finished() const { return finished_; }
+  // Finished, or reporting its end right now.
+  bool ending() const { return finished_ || reporting_; }
   const std::string& path() const { return path_; }
   const Names& files() const { return *files_; }
 
@@ -60,6 +74,12 @@ class DownloadAndParseTarCommand : public platform::AsyncCommand {
   std::uint32_t timeOutDelay = 60000;
   // The parser's throttle (from the launcher's settings).
   bool checkRecursive = false;
+  // The bounds on entries and on the response (from the launcher's settings).
+  core::DownloadLimits limits;
+  // The most bytes an entry of that name may have; unset: limits.entryCap.
+  std::function<std::uint64_t(std::string_view name)> entryLimit;
+  // The most bytes the response may have: worked out by execute().
+  std::uint64_t byteBudget() const { return budget_; }
   // Names asked for that have not arrived: the count of names at execute(),
   // less one per parsed entry (entries not asked for count too).
   std::int32_t total = 0;
@@ -70,6 +90,10 @@ class DownloadAndParseTarCommand : public platform::AsyncCommand {
   void streamError(platform::Event& event);
   void fileParsed(TarParserEvent& event);
   void timeOut(platform::Event& event);
+  void rateCheck();
+  // The time-out's way out, for any reason the server is given up on.
+  void giveUp(const std::string& why);
+  std::uint64_t limitOf(std::string_view name) const;
   void createParser();
   void restartTimer();
   void finish(bool complete);
@@ -77,6 +101,10 @@ class DownloadAndParseTarCommand : public platform::AsyncCommand {
   std::string path_;
   std::shared_ptr<Names> files_;
   std::unique_ptr<platform::Timer> timer_;
+  std::unique_ptr<platform::Timer> rateTimer_;
+  std::uint64_t budget_ = 0;
+  std::uint64_t windowStart_ = 0;  // bytes loaded when the rate window began
+  bool rateStarted_ = false;
   std::shared_ptr<platform::URLStream> stream_;
   std::shared_ptr<StreamTarParser> parser_;
   bool finished_ = false;

@@ -177,16 +177,22 @@ void DownloadTarResourcesCommand::storageMove() {
 void DownloadTarResourcesCommand::deletionEnded(const std::string& error) {
   auto keep = shared_from_this();
   --deletionsOutstanding_;
-  if (!error.empty()) {
-    Tracer::add("DownloadTarResourcesCommand: " + error);
-    UpdateStats::send(UpdateStats::FILES_MOVING_ERROR);
+  if (!error.empty()) Tracer::add("DownloadTarResourcesCommand: " + error);
+  // Once the update has ended (stopped during the move) nothing more is
+  // reported: the deletions still end, and the move is still recorded.
+  if (!finished_) {
+    if (!error.empty()) UpdateStats::send(UpdateStats::FILES_MOVING_ERROR);
+    dispatchEvent(platform::ProgressEvent(MOVING_FILES_PROGRESS, deletionsOutstanding_, deletionsTotal_));
   }
-  dispatchEvent(platform::ProgressEvent(MOVING_FILES_PROGRESS, deletionsOutstanding_, deletionsTotal_));
   if (deletionsOutstanding_ > 0) return;
   store_->set(StoreKeys::MOVED_TO_CACHE, true);
   flushStore(*store_);
+  if (finished_) {
+    Tracer::add("DownloadTarResourcesCommand: the old copies are removed (after the update ended)");
+    return;
+  }
   UpdateStats::send(UpdateStats::FILES_MOVED);
-  if (!finished_) cleanUpAndDownload();
+  cleanUpAndDownload();
 }
 
 void DownloadTarResourcesCommand::cleanUpAndDownload() {
@@ -251,6 +257,7 @@ void DownloadTarResourcesCommand::download() {
     Tracer::add("DownloadTarResourcesCommand: " + name + " is not downloaded: its stored name may not go below the storage root");
 
   total_ = static_cast<std::uint32_t>(choice.names.size());
+  asked_ = total_;
   if (total_ == 0) {
     endSuccessfully();
     return;
@@ -267,16 +274,25 @@ void DownloadTarResourcesCommand::download() {
     endWhenSettled();
   });
   stageListeners_.listen(*sequence_, CommandEvent::FAIL, [this](Event&) { endWithError(); });
+  const auto limits = context()->settings().downloads;
   for (auto& names : groups) {
+    Sub entry;
+    entry.outstanding.insert(names.begin(), names.end());
     auto sub = std::make_shared<DownloadAndParseTarCommand>(bundle_, std::move(names));
     sub->timeOutDelay = tarTimeOutDelay;
     sub->checkRecursive = context()->settings().tarCheckRecursive;
+    sub->limits = limits;
+    // The map says what each file is; a header may not claim much more.
+    sub->entryLimit = [map = map_, limits](std::string_view name) {
+      const auto* e = map->find(name);
+      return limits.entryLimit(e ? e->size : 0);
+    };
     auto* raw = sub.get();
-    platform::ListenerGroup l;
+    auto& l = entry.listeners;
     l.listen<TarParserEvent>(*sub, TarParserEvent::FILE_PARSED, [this, raw](TarParserEvent& e) { fileParsed(*raw, e); });
     l.listen(*sub, CommandEvent::COMPLETE, [this, raw](Event&) { subDownloadEnded(raw); });
     l.listen(*sub, CommandEvent::FAIL, [this, raw](Event&) { subDownloadEnded(raw); });
-    subs_.emplace(raw, std::move(l));
+    subs_.emplace(raw, std::move(entry));
     sequence_->add(std::move(sub));
   }
   auto keep = shared_from_this();
@@ -288,10 +304,14 @@ void DownloadTarResourcesCommand::fileParsed(DownloadAndParseTarCommand& sub, Ta
   if (finished_ || !event.file()) return;
   auto keep = shared_from_this();
   const auto& file = event.file();
+  auto it = subs_.find(&sub);
+  // Only the names asked for count; an entry repeated or not asked for is
+  // still the map's file and is stored, but accounts for nothing.
+  const bool asked = it != subs_.end() && it->second.outstanding.erase(file->name) > 0;
   writer_->submit(file, map_->find(file->name),
-                  weak_.bind([name = file->name, size = std::uint64_t{file->size}](DownloadTarResourcesCommand* self,
-                                                                                   StoredFileWriter::Outcome o) {
-                    self->fileStored(name, size, o);
+                  weak_.bind([name = file->name, size = std::uint64_t{file->size}, asked](
+                                 DownloadTarResourcesCommand* self, StoredFileWriter::Outcome o) {
+                    self->fileStored(name, size, asked, o);
                   }));
   // The disk is behind: the download waits (and with it the server) rather
   // than the loop writing files itself.
@@ -301,7 +321,8 @@ void DownloadTarResourcesCommand::fileParsed(DownloadAndParseTarCommand& sub, Ta
   }
 }
 
-void DownloadTarResourcesCommand::fileStored(const std::string& name, std::uint64_t size, StoredFileWriter::Outcome o) {
+void DownloadTarResourcesCommand::fileStored(const std::string& name, std::uint64_t size, bool asked,
+                                             StoredFileWriter::Outcome o) {
   if (o != StoredFileWriter::Outcome::Recorded) {
     Tracer::add("DownloadTarResourcesCommand.fileParsed: " + name + " is not stored: " + StoredFileWriter::describe(o));
   } else {
@@ -314,10 +335,11 @@ void DownloadTarResourcesCommand::fileStored(const std::string& name, std::uint6
     if (subs_.count(held_)) std::exchange(held_, nullptr)->release();
     else held_ = nullptr;
   }
-  // Every entry is accounted for, stored or not: the sub-download counted it
-  // as arrived.
-  ++loaded_;
-  sendProgress();
+  // An asked entry is accounted for, stored or not: it arrived.
+  if (asked) {
+    ++loaded_;
+    sendProgress();
+  }
   endWhenSettled();
 }
 
@@ -325,11 +347,9 @@ void DownloadTarResourcesCommand::subDownloadEnded(DownloadAndParseTarCommand* s
   auto it = subs_.find(sub);
   if (it == subs_.end()) return;
   auto keep = shared_from_this();
-  // The names it did not deliver count as done. Entries it delivered that
-  // were not asked for lowered its total below the true count; they were
-  // counted on arrival, which evens it out.
-  std::int64_t next = static_cast<std::int64_t>(loaded_) + sub->total;
-  loaded_ = static_cast<std::uint32_t>(std::max<std::int64_t>(0, next));
+  // The names it did not deliver count as done (its own total also drops
+  // for entries it was not asked for, so it is not used here).
+  loaded_ += static_cast<std::uint32_t>(it->second.outstanding.size());
   subs_.erase(it);
   if (held_ == sub) held_ = nullptr;
   if (finished_) return;
@@ -379,6 +399,22 @@ void DownloadTarResourcesCommand::finish() {
                       std::to_string(bytesStored_) + " bytes");
   stageListeners_.reset();
   finished_ = true;
+  stopSubDownloads();
+}
+
+void DownloadTarResourcesCommand::stopSubDownloads() {
+  // Their listeners go first: what they say while they end reaches nobody.
+  subs_.clear();
+  held_ = nullptr;
+  if (!sequence_) return;
+  // The ones not yet run first: stopping the running one moves the sequence
+  // on, and it would start the next one before that was stopped. One that is
+  // reporting its end right now (the caller) ends by itself.
+  auto commands = sequence_->commands();
+  for (auto it = commands.rbegin(); it != commands.rend(); ++it) {
+    auto sub = std::static_pointer_cast<DownloadAndParseTarCommand>(*it);
+    if (!sub->ending()) sub->stop();
+  }
 }
 
 void DownloadTarResourcesCommand::stop() {
@@ -390,11 +426,6 @@ void DownloadTarResourcesCommand::stop() {
     return;
   }
   stopping_ = true;
-  // The ones not yet run first: stopping the running one moves the sequence
-  // on, and it would start the next one before that was stopped.
-  auto commands = sequence_->commands();
-  for (auto it = commands.rbegin(); it != commands.rend(); ++it)
-    std::static_pointer_cast<DownloadAndParseTarCommand>(*it)->stop();
   endWithError();
 }
 

@@ -4,6 +4,13 @@
 // downloads them as tar archives in one or more sub-downloads, writes each
 // file as it arrives and records it in the downloaded registry.
 //
+// It ends once every file asked for is accounted for (recorded, refused, or
+// given up when its sub-download ended), without waiting for the archive's
+// closing blocks: the player has what was asked for, and a late or missing
+// end block must not keep the stage waiting. Ending stops every
+// sub-download (its connection closed, its timers cancelled), so nothing of
+// the update reports anything after its completion.
+//
 // It always ends with completion, never with an error: files that did not
 // arrive stay out of the registry and are fetched on first use, and the next
 // update asks for them again. What went wrong is told by the statistics
@@ -26,6 +33,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/events/ListenerGroup.h"
@@ -66,7 +74,13 @@ class DownloadTarResourcesCommand : public core::ResourceUpdateCommand {
   double progress() const override;
   std::uint32_t loaded() const { return loaded_; }
   std::uint32_t total() const { return total_; }
+  // Files chosen for download (0 until they are chosen, or when none was).
+  std::uint32_t asked() const { return asked_; }
   std::uint32_t level() const { return level_; }
+  // Entries recorded although their size is not the map's (once per name),
+  // and entries not recorded because their SHA-256 is not the map's.
+  std::size_t sizeDisagreements() const { return writer_ ? writer_->sizeDisagreements() : 0; }
+  std::size_t checksumFailures() const { return writer_ ? writer_->checksumFailures() : 0; }
 
   // The inactivity time-out given to every sub-download.
   std::uint32_t tarTimeOutDelay = 60000;
@@ -92,19 +106,21 @@ class DownloadTarResourcesCommand : public core::ResourceUpdateCommand {
   void download();
   void fileParsed(DownloadAndParseTarCommand& sub, TarParserEvent& event);
   void subDownloadEnded(DownloadAndParseTarCommand* sub);
-  void fileStored(const std::string& name, std::uint64_t size, StoredFileWriter::Outcome outcome);
+  void fileStored(const std::string& name, std::uint64_t size, bool asked, StoredFileWriter::Outcome outcome);
   void sendProgress();
   // Ends once the download is over and no written file waits for its record.
   void endWhenSettled();
   void endSuccessfully();
   void endWithError();
   void finish();
+  void stopSubDownloads();
 
   std::uint32_t level_;
   std::uint32_t streamNum_;
   std::string bundle_;
   std::uint32_t loaded_ = 0;
   std::uint32_t total_ = 1;
+  std::uint32_t asked_ = 0;
   bool finished_ = false;
   bool stopping_ = false;
   bool sequenceDone_ = false;
@@ -121,8 +137,14 @@ class DownloadTarResourcesCommand : public core::ResourceUpdateCommand {
   std::shared_ptr<platform::SequenceCommand> sequence_;
   // The level list's and the sequence's, dropped when the update ends.
   platform::ListenerGroup stageListeners_;
-  // Per sub-download, dropped when it ends.
-  std::map<DownloadAndParseTarCommand*, platform::ListenerGroup> subs_;
+  // Per sub-download, dropped when it ends: its listeners, and the names it
+  // was asked for that have not arrived (each counted once, whatever the
+  // archive repeats or adds).
+  struct Sub {
+    platform::ListenerGroup listeners;
+    std::unordered_set<std::string> outstanding;
+  };
+  std::map<DownloadAndParseTarCommand*, Sub> subs_;
   // The sub-download held back while the writes catch up.
   DownloadAndParseTarCommand* held_ = nullptr;
   // Background deletions and writes that end after the command was

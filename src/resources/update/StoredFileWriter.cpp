@@ -1,5 +1,7 @@
 #include "resources/update/StoredFileWriter.h"
 
+#include <algorithm>
+
 #include "core/Tracer.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/loop/Loop.h"
@@ -16,7 +18,8 @@ struct StoredFileWriter::Job {
   std::shared_ptr<TarFile> file;
   const ResourceProperty* entry = nullptr;
   const MapChecksums::Digest* want = nullptr;
-  std::size_t bytes = 0;
+  std::size_t size = 0;   // the content's
+  std::size_t bytes = 0;  // counted against the bound
   Outcome outcome = Outcome::Recorded;
   std::string error;
   Done done;
@@ -25,30 +28,86 @@ struct StoredFileWriter::Job {
 StoredFileWriter::StoredFileWriter(std::filesystem::path root, std::shared_ptr<platform::LocalStore> store,
                                    std::shared_ptr<platform::StoreObject> registry,
                                    std::shared_ptr<const ResourceTable> map)
-    : root_(std::move(root)), store_(std::move(store)), registry_(std::move(registry)), map_(std::move(map)) {}
+    : root_(std::move(root)), store_(std::move(store)), registry_(std::move(registry)), map_(std::move(map)) {
+  if (!map_) return;
+  // Entries sorted by stored name, so a name given twice sits side by side:
+  // a pointer per entry while the writer is built, kept only for the names
+  // that are shared (as a rule none).
+  std::vector<const ResourceProperty*> byStored;
+  byStored.reserve(map_->size());
+  for (const auto& e : map_->list()) byStored.push_back(&e);
+  std::sort(byStored.begin(), byStored.end(),
+            [](const ResourceProperty* a, const ResourceProperty* b) { return a->md5Name < b->md5Name; });
+  for (std::size_t i = 1; i < byStored.size(); ++i) {
+    if (byStored[i]->md5Name != byStored[i - 1]->md5Name) continue;
+    auto& names = sharedStored_[byStored[i]->md5Name];
+    if (names.empty()) names.push_back(byStored[i - 1]->key);
+    names.push_back(byStored[i]->key);
+  }
+}
+
+bool StoredFileWriter::shared(const ResourceProperty& entry) const {
+  // Without the map every name may be another's; with it, only these.
+  return !map_ || sharedStored_.count(entry.md5Name) > 0;
+}
 
 const char* StoredFileWriter::describe(Outcome outcome) {
   switch (outcome) {
     case Outcome::Recorded: return "recorded";
     case Outcome::NotInMap: return "not in the resource map";
     case Outcome::UnsafeName: return "its stored name is not a place below the storage root for stored files";
-    case Outcome::WrongSize: return "its size is not the map's";
     case Outcome::WrongChecksum: return "its SHA-256 is not the map's";
     case Outcome::WriteFailed: return "it could not be written";
+    case Outcome::StoredNameTaken: return "its stored name is another logical name's";
   }
   return "";
 }
 
-std::optional<StoredFileWriter::Outcome> StoredFileWriter::refuse(const TarFile& file,
+std::optional<StoredFileWriter::Outcome> StoredFileWriter::refuse(const TarFile& /*file*/,
                                                                  const ResourceProperty* entry) const {
   if (!entry) return Outcome::NotInMap;
   // Names below the root that the launcher keeps for itself are refused like
   // names outside it.
   if (!platform::FileSystem::tryResolveStoredName(root_, entry->md5Name)) return Outcome::UnsafeName;
-  // A size of 0 is what the map reader records for a size it did not get;
-  // an empty file never comes as an archive entry anyway.
-  if (entry->size != 0 && file.data.length() != entry->size) return Outcome::WrongSize;
+  if (storedNameTaken(*entry)) return Outcome::StoredNameTaken;
   return std::nullopt;
+}
+
+bool StoredFileWriter::storedNameTaken(const ResourceProperty& entry) const {
+  if (!shared(entry)) return false;
+  const MapChecksums::Digest* mine = digestOf(entry);
+  // The other name's record promises the bytes its map entry names; equal
+  // digests make both records true of the one file.
+  auto sameBytes = [&](std::string_view other) {
+    const ResourceProperty* o = map_ ? map_->find(other) : nullptr;
+    const MapChecksums::Digest* theirs = o ? digestOf(*o) : nullptr;
+    return mine && theirs && *mine == *theirs;
+  };
+  if (auto c = claims_.find(std::string(entry.md5Name)); c != claims_.end() && c->second != entry.key)
+    return !sameBytes(c->second);
+  auto g = sharedStored_.find(entry.md5Name);
+  if (g == sharedStored_.end()) return false;
+  for (std::string_view other : g->second) {
+    if (other == entry.key) continue;
+    auto recorded = registry_->textOf(other, "name");
+    if (recorded && *recorded == entry.md5Name && !sameBytes(other)) return true;
+  }
+  return false;
+}
+
+void StoredFileWriter::settled(const TarFile& file, std::size_t bytes, const ResourceProperty& entry, Outcome o) {
+  if (o == Outcome::WrongChecksum) ++checksumFailures_;
+  if (o != Outcome::Recorded) {
+    if (!shared(entry)) return;
+    // The stored name is free again for the name that may bring its bytes.
+    auto c = claims_.find(std::string(entry.md5Name));
+    if (c != claims_.end() && c->second == file.name) claims_.erase(c);
+    return;
+  }
+  // A size of 0 is what the map reader records for a size it did not get.
+  if (entry.size != 0 && bytes != entry.size && sizeNoted_.insert(file.name).second)
+    Tracer::add("StoredFileWriter: " + file.name + " is " + std::to_string(bytes) + " bytes, the map says " +
+                std::to_string(entry.size) + "; recorded, as its archive entry is whole");
 }
 
 const MapChecksums::Digest* StoredFileWriter::digestOf(const ResourceProperty& entry) const {
@@ -83,10 +142,13 @@ StoredFileWriter::Outcome StoredFileWriter::write(TarFile& file, const ResourceP
     ~Release() { f.data.clear(); }
   } release{file};
   if (auto no = refuse(file, entry)) return *no;
+  if (shared(*entry)) claims_.emplace(std::string(entry->md5Name), file.name);
+  const std::size_t bytes = file.data.length();
   std::string error;
   Outcome o = writeChecked(file, root_ / std::string(entry->md5Name), digestOf(*entry), &error);
   if (!error.empty()) Tracer::add("StoredFileWriter: " + error);
   file.data.clear();
+  settled(file, bytes, *entry, o);
   if (o == Outcome::Recorded) record(file.name, entry->md5Name);
   return o;
 }
@@ -103,11 +165,13 @@ void StoredFileWriter::submit(std::shared_ptr<TarFile> file, const ResourcePrope
     if (done) done(o);
     return;
   }
+  if (shared(*entry)) claims_.emplace(std::string(entry->md5Name), file->name);
   auto job = std::make_shared<Job>();
   job->file = std::move(file);
   job->entry = entry;
   job->want = digestOf(*entry);
-  job->bytes = job->file->data.length() + FILE_OVERHEAD;
+  job->size = job->file->data.length();
+  job->bytes = job->size + FILE_OVERHEAD;
   job->done = std::move(done);
   ++pendingFiles_;
   pendingBytes_ += job->bytes;
@@ -126,6 +190,7 @@ void StoredFileWriter::submit(std::shared_ptr<TarFile> file, const ResourcePrope
           job->error = platform::Loop::describe(e);
         }
         if (!job->error.empty()) Tracer::add("StoredFileWriter: " + job->error);
+        self->settled(*job->file, job->size, *job->entry, job->outcome);
         if (job->outcome == Outcome::Recorded) self->record(job->file->name, job->entry->md5Name);
         if (job->done) job->done(job->outcome);
       });

@@ -7,9 +7,17 @@
 //
 // An entry is only taken when it is the file the map names: the map must
 // list it, its stored name must be a safe relative name, and its content must
-// have the map's size (when the map gives one) and SHA-256 (when the map
-// gives one). Anything else is left unwritten and unrecorded, and the next
-// update asks for it again.
+// have the map's SHA-256 when the map gives one. Anything else is left
+// unwritten and unrecorded (a wrong digest is counted), and the next update
+// asks for it again. The map's size is no proof: the archive's framing
+// already shows the entry is whole, and a stale size must not make every
+// update fetch the file again, so an entry of another size is recorded all
+// the same, and the disagreement logged and counted once per name.
+//
+// A stored name is one file, so it is recorded for one logical name only:
+// when the map gives two names the same stored name, the first one written
+// or recorded keeps it, and the other is refused, unless the map promises
+// both the same bytes (equal SHA-256s), in which case both records are true.
 //
 // submit() hands the digest check and the write to the loop's worker pool;
 // the loop thread only checks names and sizes, and makes the record once the
@@ -28,6 +36,9 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
 #include "resources/MapChecksums.h"
 #include "resources/ResourceProperty.h"
@@ -44,7 +55,7 @@ class ResourceTable;
 
 class StoredFileWriter : public std::enable_shared_from_this<StoredFileWriter> {
  public:
-  enum class Outcome { Recorded, NotInMap, UnsafeName, WrongSize, WrongChecksum, WriteFailed };
+  enum class Outcome { Recorded, NotInMap, UnsafeName, WrongChecksum, WriteFailed, StoredNameTaken };
   using Done = std::function<void(Outcome)>;
 
   static constexpr std::size_t MAX_PENDING_BYTES = 4u << 20;
@@ -78,6 +89,11 @@ class StoredFileWriter : public std::enable_shared_from_this<StoredFileWriter> {
 
   static const char* describe(Outcome outcome);
 
+  // Names recorded with a size other than the map's (each once), and
+  // entries refused for their SHA-256.
+  std::size_t sizeDisagreements() const { return sizeNoted_.size(); }
+  std::size_t checksumFailures() const { return checksumFailures_; }
+
  private:
   struct Job;
   // Name, size and path checks; nothing when the entry may be written.
@@ -86,12 +102,24 @@ class StoredFileWriter : public std::enable_shared_from_this<StoredFileWriter> {
   static Outcome writeChecked(const TarFile& file, const std::filesystem::path& path,
                               const MapChecksums::Digest* want, std::string* error);
   void record(const std::string& name, std::string_view storedName);
+  // Whether the entry's stored name may be another logical name's too.
+  bool shared(const ResourceProperty& entry) const;
+  // Whether another logical name holds the entry's stored name.
+  bool storedNameTaken(const ResourceProperty& entry) const;
+  // After a write: counts and logs what the outcome says about the entry.
+  void settled(const TarFile& file, std::size_t bytes, const ResourceProperty& entry, Outcome outcome);
 
   std::filesystem::path root_;
   std::shared_ptr<platform::LocalStore> store_;
   std::shared_ptr<platform::StoreObject> registry_;
   std::shared_ptr<const ResourceTable> map_;
+  // Stored names the map gives more than one logical name, with those names.
+  std::unordered_map<std::string_view, std::vector<std::string_view>> sharedStored_;
   // Loop thread only.
+  // Stored names written or being written by this writer, and for whom.
+  std::unordered_map<std::string, std::string> claims_;
+  std::unordered_set<std::string> sizeNoted_;
+  std::size_t checksumFailures_ = 0;
   std::size_t pendingFiles_ = 0;
   std::size_t pendingBytes_ = 0;
 };

@@ -169,6 +169,9 @@ TEST_F(UpdateToolTest, AnUpdateRecordsEveryFileAndTheNextOneHasNothingToAsk) {
   ASSERT_EQ(runTool(updateArgs({"--streams", "3"}), work.path(), &err), 0) << err;
   EXPECT_NE(err.find("0 still missing"), std::string::npos) << err;
   EXPECT_NE(err.find("tarLoaded"), std::string::npos) << err;
+  const std::string n = std::to_string(wanted().size());
+  EXPECT_NE(err.find(": " + n + " of " + n + " files accounted for"), std::string::npos) << err;
+  EXPECT_EQ(err.find("tarTimeoutError"), std::string::npos) << "nothing is heard of the download after its end";
   EXPECT_EQ(checkRecorded(), wanted());
   ASSERT_TRUE(server->waitForRequests(1));
   auto asked = server->bundleRequests();

@@ -79,6 +79,19 @@ TEST_F(CompressedLoadingTest, CompressedLoaderUnpacksBeforeAnyListenerOrReplaces
   EXPECT_TRUE(uncaught.empty());
 }
 
+TEST_F(CompressedLoadingTest, AMemberThatUnpacksPastTheLoadersBoundIsAnIOError) {
+  // A thousand-fold member: 2 MiB from about 2 kB.
+  http.on("http://h/a.js.gz", Answer::ok(GzipMember{0, {}, {}, {}, std::string(2u << 20, '{')}.build()));
+  CompressedURLLoader loader;
+  loader.maxUnpacked = 1u << 20;
+  NetRecorder r(loader);
+  loader.load(URLRequest("http://h/a.js.gz"));
+  loop.advance(0);
+  ASSERT_EQ(r.errors.size(), 1u);
+  EXPECT_EQ(r.errors[0].errorID, GZIPError::ERROR_ID);
+  EXPECT_EQ(loader.bytes().length(), 0u);
+}
+
 TEST_F(CompressedLoadingTest, StaticLoaderTakesTheVariantAndKeepsTheQueryBehindIt) {
   http.on("http://h/vorn/list.js.gz?version=v7", Answer::ok(gzipped("{\"a\":1}")));
   StaticURLLoader loader;

@@ -172,6 +172,8 @@ TEST_F(TarDownloadTest, TimeOutIsRestartedByEveryArrivalButNotByTheOpenNotice) {
     stats.clear();
     std::int64_t start = loop.now();
     auto c = make({"x", "y"});
+    // The inactivity time-out alone: the rate floor would end the trickle first.
+    c->limits.minBytesPerSecond = 0;
     c->execute();
     loop.advance(k.endsAt - 1);
     EXPECT_EQ(completions, 0);
@@ -327,6 +329,107 @@ TEST_F(TarDownloadTest, ASequenceMovesOnPastADownloadStoppedBeforeItsTurnWithout
   EXPECT_EQ(bReports, 2);
   EXPECT_EQ(seqDone, 1);
   EXPECT_EQ(http.count(second), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// Size-0 headers (directories) without end: each is 512 bytes of nothing.
+std::vector<std::string> endlessHeaders(std::size_t n) {
+  std::vector<std::string> out;
+  for (std::size_t i = 0; i < n; ++i) out.push_back(text(tar::header("d" + std::to_string(i) + "/", tar::octalSize(0), '5')));
+  return out;
+}
+
+TEST_F(TarDownloadTest, ArchivesThatNeverEndAreEndedByWhatWasAskedForAndByTheRateFloor) {
+  tar::Bytes lying = tar::header("x", "37777777777");  // claims 4 GiB
+  tar::Bytes junk = tar::content(400 * 1024, 9);
+  lying.insert(lying.end(), junk.begin(), junk.end());
+  auto slow = archive({"x"}, true);
+  struct Case {
+    const char* what;
+    Answer answer;
+    std::int64_t endsBy;      // at the latest, from execute()
+    std::string line;         // what the log says
+    std::size_t refused = 0;  // "fileRefused" passed on
+  };
+  std::vector<Case> cases = {
+      {"endless empty headers", Answer::pieces(endlessHeaders(4000), 1).stalling(), 100,
+       "the response is past the 31232 bytes the files asked for could need"},
+      {"a size field of 4 GiB", Answer::pieces(pieces(lying, 8192), 1).stalling(), 100,
+       "the response is past the 31232 bytes the files asked for could need", 1},
+      // The first byte at 50 s starts the window; 2 bytes by 110 s.
+      {"a byte every 50 s", Answer::pieces(pieces(slow, 1), 50000).stalling(), 110000,
+       "2 bytes in 60000 ms, below 512 bytes a second"},
+  };
+  for (auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    ScriptedHttpTransport local;
+    local.on(kBundle, k.answer);
+    completions = 0;
+    stats.clear();
+    console.clear();
+    std::size_t refused = 0;
+    auto c = make({"x"});
+    c->entryLimit = [](std::string_view) -> std::uint64_t { return 20000; };
+    auto r = c->listen(TarParserEvent::FILE_REFUSED, [&](vorn::platform::Event&) { ++refused; });
+    const std::int64_t start = loop.now();
+    c->execute();
+    EXPECT_EQ(c->byteBudget(), 10240u + 512u + 20480u);
+    loop.advance(k.endsBy - 1);
+    EXPECT_EQ(completions, k.endsBy > 1000 ? 0 : 1);
+    loop.advance(1);
+    EXPECT_EQ(completions, 1);
+    EXPECT_LE(loop.now() - start, k.endsBy);
+    EXPECT_EQ(stats, std::vector<std::string>{UpdateStats::TAR_TIMEOUT_ERROR});
+    EXPECT_TRUE(console.contains("StreamTarLoader.timeOutHandler"));
+    EXPECT_TRUE(console.contains(k.line));
+    EXPECT_EQ(refused, k.refused);
+    EXPECT_EQ(c->total, 1);
+    // Closed, and nothing of it is left to fire.
+    EXPECT_EQ(local.activeTransfers(), 0u);
+    EXPECT_EQ(loop.pendingTimers(), 0u);
+    loop.advance(200000);
+    EXPECT_EQ(completions, 1);
+  }
+}
+
+TEST_F(TarDownloadTest, ASlowButSteadyDownloadAndAHeldOneAreNotCutByTheRateFloor) {
+  {
+    // Held by its owner for five minutes with the server's bytes waiting:
+    // our pause is not the server's slowness.
+    ScriptedHttpTransport local;
+    local.on(kBundle, Answer::pieces(pieces(archive({"a", "b"}), 300), 10));
+    auto c = make({"a", "b"});
+    auto h = c->listen(TarParserEvent::FILE_PARSED, [&](vorn::platform::Event&) {
+      if (parsed.size() == 1) c->hold();
+    });
+    c->execute();
+    loop.advance(300000);
+    EXPECT_EQ(completions, 0);
+    EXPECT_TRUE(stats.empty());
+    c->release();
+    loop.advance(1000);
+    EXPECT_EQ(completions, 1);
+    EXPECT_EQ(c->total, 0);
+    EXPECT_TRUE(stats.empty());
+    completions = 0;
+    parsed.clear();
+  }
+  // 4 kB a second, above the 512 floor, for longer than three windows.
+  tar::Bytes a = archive({"x"}, false);
+  tar::Bytes big = tar::content(800 * 1024, 5);
+  tar::addFile(a, "y", big);
+  tar::addEnd(a);
+  http.on(kBundle, Answer::pieces(pieces(a, 4096), 1000));
+  auto c = make({"x", "y"});
+  c->execute();
+  loop.advance(1000 * static_cast<std::int64_t>(pieces(a, 4096).size()) + 10);
+  EXPECT_EQ(completions, 1);
+  EXPECT_EQ(c->total, 0);
+  EXPECT_TRUE(stats.empty());
+  EXPECT_GT(loop.now(), 3 * 60000);
 }
 
 }  // namespace

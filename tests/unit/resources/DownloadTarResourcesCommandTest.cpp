@@ -424,7 +424,9 @@ TEST_F(UpdateTest, EntriesThatAreNotTheMapsFilesAreNeitherWrittenNorRecorded) {
   EXPECT_FALSE(saved.contains("VornMobileClasses.swf"));
   EXPECT_FALSE(saved.contains("lib/sounds/click.mp3"));
   EXPECT_TRUE(console.contains("VornMobileClasses.swf is not stored: its SHA-256 is not the map's"));
-  EXPECT_TRUE(console.contains("lib/sounds/click.mp3 is not stored: its size is not the map's"));
+  // Cut short, but the digest is what refuses it.
+  EXPECT_TRUE(console.contains("lib/sounds/click.mp3 is not stored: its SHA-256 is not the map's"));
+  EXPECT_EQ(c->checksumFailures(), 2u);
   EXPECT_TRUE(console.contains("not/in/the/map.swf is not stored: not in the resource map"));
   // Only what was kept counts: blocks.swf, tree.arp and energy.png.
   EXPECT_TRUE(console.contains("DownloadTarResourcesCommand: 3 files stored, 1802 bytes"));
@@ -478,6 +480,122 @@ TEST_F(UpdateTest, AMapCannotAimAtTheLaunchersOwnFiles) {
   EXPECT_TRUE(saved["downloaded"].contains("VornMobileClasses.swf"));
   for (std::size_t i = 0; i < hostile.size(); ++i)
     EXPECT_FALSE(saved["downloaded"].contains("lib/sounds/h" + std::to_string(i) + ".mp3")) << hostile[i];
+}
+
+TEST_F(UpdateTest, WithOnlyASizeInTheMapAnEntryOfAnotherSizeIsRecordedAndTheDisagreementCounted) {
+  installMap(false);  // sizes, no digests: the map of a server with stale sizes
+  serveLevelList();
+  served["lib/sounds/click.mp3"] = assets["lib/sounds/click.mp3"].data + "grown";
+  auto c = make(8);
+  c->execute();
+  loop.advance(1000);
+  EXPECT_EQ(completions, 1);
+  EXPECT_EQ(registry().size(), kWanted.size());
+  EXPECT_EQ(vorn::test::readFile(storage(assets["lib/sounds/click.mp3"].stored)), served["lib/sounds/click.mp3"]);
+  EXPECT_EQ(c->sizeDisagreements(), 1u);
+  EXPECT_EQ(c->checksumFailures(), 0u);
+  EXPECT_EQ(console.count("lib/sounds/click.mp3 is 705 bytes, the map says 700; recorded"), 1u);
+  // So the next update does not fetch it again.
+  bundleRequests.clear();
+  make(9)->execute();
+  loop.advance(1000);
+  EXPECT_TRUE(bundleRequests.empty());
+}
+
+TEST_F(UpdateTest, TheUpdateEndsOnceOnItsLastFileAndLeavesNothingRunning) {
+  installMap(true);
+  serveLevelList();
+  std::string body = tarOf(kWanted);
+  const std::string ends = body.substr(body.size() - 1024);
+  body.resize(body.size() - 1024);
+  struct Case {
+    const char* what;
+    Answer answer;
+  };
+  Answer late = Answer::pieces({body, ends});
+  late.delays = {10, 30000};
+  std::vector<Case> cases = {{"end block 30 s late", late}, {"end block never", Answer::ok(body).stalling()}};
+  for (auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    DownloadTarResourcesCommand::resetForTesting();
+    store()->remove("downloaded");
+    for (const auto& n : kWanted) fs::remove(storage(assets[n].stored));
+    bundleOverride = k.answer;
+    progress.clear();
+    updateStats.clear();
+    completions = 0;
+    console.clear();
+    auto c = make(8);
+    c->execute();
+    loop.advance(1000);
+    // Every file is recorded: the update is over, the end block or not.
+    EXPECT_EQ(completions, 1);
+    EXPECT_EQ(registry().size(), kWanted.size());
+    const auto seen = progress;
+    EXPECT_EQ(seen.back(), (std::pair<int, int>{5, 5}));
+    // Nothing of it is left: no connection, no timer, and nothing is heard
+    // of it again, however long the server takes.
+    EXPECT_EQ(http.activeTransfers(), 0u);
+    EXPECT_EQ(loop.pendingTimers(), 0u);
+    loop.advance(200000);
+    EXPECT_EQ(completions, 1);
+    EXPECT_EQ(failures, 0);
+    EXPECT_EQ(progress, seen);
+    EXPECT_EQ(updateStats, Names{UpdateStats::TAR_LOADED});
+    EXPECT_FALSE(console.contains("StreamTarLoader.timeOutHandler"));
+  }
+}
+
+TEST_F(UpdateTest, EachAskedFileCountsOnceWhateverTheArchiveRepeatsOrAdds) {
+  installMap();
+  serveLevelList();
+  // Three of the five asked, one of them twice, a map file nobody asked for
+  // and a stranger; then the server falls silent.
+  std::string body = tarOf({kWanted[0], kWanted[1], kWanted[0], kWanted[2], "lib/graphics/gfx/low/effects/boom.arp"},
+                           {"not/in/the/map.swf"});
+  body.resize(body.size() - 1024);
+  bundleOverride = Answer::ok(body).stalling();
+  auto c = make(8);
+  c->execute();
+  loop.advance(1000);
+  EXPECT_EQ(completions, 0) << "two asked files have not come: the extra entries make up for nothing";
+  EXPECT_EQ(c->loaded(), 3u);
+  loop.advance(60000);
+  EXPECT_EQ(completions, 1);
+  EXPECT_EQ(c->loaded(), 5u);
+  EXPECT_EQ(c->asked(), 5u);
+  for (const auto& [loaded, total] : progress) {
+    EXPECT_LE(loaded, 5);
+    EXPECT_EQ(total, 5);
+  }
+  EXPECT_EQ(updateStats, (Names{UpdateStats::TAR_TIMEOUT_ERROR, UpdateStats::TAR_LOADED}));
+}
+
+TEST_F(UpdateTest, AHeaderThatClaimsGigabytesIsSkippedByTheMapsBoundAndEndsTheDownloadSoon) {
+  // Small bounds from the settings: an entry may be its size + 4 kB.
+  settings->downloads.entrySlack = 4096;
+  settings->downloads.entryCap = 8192;
+  installMap();
+  serveLevelList();
+  tar::Bytes a;
+  const auto& module = assets["VornMobileClasses.swf"].data;
+  tar::addFile(a, "VornMobileClasses.swf", tar::Bytes(module.begin(), module.end()));
+  tar::append(a, tar::header("lib/graphics/gui/swf/blocks.swf", "37777777777"));
+  tar::append(a, tar::content(256 * 1024, 2));
+  std::vector<std::string> parts;
+  for (std::size_t i = 0; i < a.size(); i += 4096) parts.emplace_back(a.begin() + i, a.begin() + std::min(a.size(), i + 4096));
+  bundleOverride = Answer::pieces(parts, 1).stalling();
+  auto c = make(8);
+  c->execute();
+  loop.advance(1000);
+  // Ended by what the five files could need, long before the time-out.
+  EXPECT_EQ(completions, 1);
+  EXPECT_EQ(updateStats, (Names{UpdateStats::TAR_TIMEOUT_ERROR, UpdateStats::TAR_LOADED}));
+  EXPECT_TRUE(console.contains("lib/graphics/gui/swf/blocks.swf claims 4294967295 bytes, more than the 4608 it may have"));
+  EXPECT_TRUE(console.contains("bytes the files asked for could need"));
+  EXPECT_EQ(registry().size(), 1u);
+  EXPECT_TRUE(storedWhole("VornMobileClasses.swf"));
+  EXPECT_EQ(http.activeTransfers(), 0u);
 }
 
 TEST_F(UpdateTest, AFailedLevelListStillBringsTheInterfaceAndPreloadSets) {
@@ -613,10 +731,17 @@ TEST_F(UpdateTest, StopDuringTheMoveEndsAtOnceAndTheDeletionsStartNoDownload) {
   loop.advance(100);
   c->stop();
   EXPECT_EQ(updateStats, (Names{UpdateStats::FILES_START_MOVING, UpdateStats::TAR_ERROR}));
+  std::vector<int> moving;
+  c->addTypedListener<ProgressEvent>(DownloadTarResourcesCommand::MOVING_FILES_PROGRESS,
+                                     [&](ProgressEvent& e) { moving.push_back(static_cast<int>(e.bytesLoaded)); });
   loop.runBackgroundWork();
   loop.advance(1000);
   EXPECT_TRUE(bundleRequests.empty());
-  EXPECT_EQ(updateStats, (Names{UpdateStats::FILES_START_MOVING, UpdateStats::TAR_ERROR, UpdateStats::FILES_MOVED}));
+  // The deletion ended after the update: recorded, but nothing is reported
+  // after the completion, neither to listeners nor as a statistics action.
+  EXPECT_EQ(updateStats, (Names{UpdateStats::FILES_START_MOVING, UpdateStats::TAR_ERROR}));
+  EXPECT_TRUE(moving.empty());
+  EXPECT_EQ(persisted()["movedToCache"], true);
   EXPECT_EQ(completions, 1);
 }
 

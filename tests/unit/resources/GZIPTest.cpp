@@ -149,3 +149,21 @@ TEST(GZIP, FailsWithError2058) {
     }
   }
 }
+
+TEST(GZIP, TheContentIsBoundedByTheCallerWhateverTheMemberClaims) {
+  // 4 MiB of one letter packs to about 4 kB: a thousand-fold.
+  Member bomb;
+  bomb.text = std::string(4u << 20, 'a');
+  ByteArray packed(bomb.build());
+  ASSERT_LT(packed.length() * 1000, bomb.text.size() + 1);
+  EXPECT_THROW(GZIP::decompress(packed, 1u << 20), GZIPError);
+  EXPECT_EQ(GZIP::decompress(packed, 4u << 20).length(), 4u << 20);
+
+  // A trailer that claims a thousand times the content (badTrailer) sizes
+  // nothing: the bound holds and the true content comes out.
+  Member liar;
+  liar.badTrailer = true;
+  ByteArray lying(liar.build());
+  EXPECT_EQ(GZIP::decompress(lying, 1024).toString(), liar.text);
+  EXPECT_THROW(GZIP::decompress(lying, liar.text.size() - 1), GZIPError);
+}

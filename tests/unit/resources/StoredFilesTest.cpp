@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -86,10 +87,14 @@ TEST_F(StoredFilesTest, CleanupDropsOutdatedAndVanishedRecordsAndOnlyFilesNoReco
   EXPECT_EQ(reopenedRegistry(), want);
 }
 
+std::string sha256Hex(const std::string& bytes) {
+  return MapChecksums::hex(MapChecksums::of(
+      std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size())));
+}
+
 TEST_F(StoredFilesTest, AnEntryIsWrittenAndRecordedOnlyWhenItIsTheMapsFile) {
   const std::string good = "the content of the file";
-  const std::string digest = MapChecksums::hex(MapChecksums::of(
-      std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(good.data()), good.size())));
+  const std::string digest = sha256Hex(good);
   std::string mapText = json{{"a.swf", {{"name", "lib/a.1.swf"}, {"size", good.size()}, {"sha256", digest}}},
                              {"nosum.swf", {{"name", "lib/nosum.1.swf"}, {"size", good.size()}}},
                              {"nosize.swf", {{"name", "lib/nosize.1.swf"}}},
@@ -108,13 +113,13 @@ TEST_F(StoredFilesTest, AnEntryIsWrittenAndRecordedOnlyWhenItIsTheMapsFile) {
     O outcome;
   };
   std::vector<Case> cases = {
-      {"a.swf", flipped, O::WrongChecksum},       // same size, other bytes
-      {"a.swf", good.substr(0, 10), O::WrongSize},  // cut short
-      {"nosum.swf", good + "!", O::WrongSize},
+      {"a.swf", flipped, O::WrongChecksum},             // same size, other bytes
+      {"a.swf", good.substr(0, 10), O::WrongChecksum},  // cut short: the digest decides
+      {"nosum.swf", good + "!", O::Recorded},           // only a size: the archive's framing says it is whole
+      {"nosum.swf", good + "!!", O::Recorded},          // the same name again: counted once
       {"unknown.swf", good, O::NotInMap},
       {"evil.swf", good, O::UnsafeName},
       {"a.swf", good, O::Recorded},
-      {"nosum.swf", good, O::Recorded},
       {"nosize.swf", "any size will do", O::Recorded},
   };
   for (const auto& k : cases) {
@@ -129,7 +134,12 @@ TEST_F(StoredFilesTest, AnEntryIsWrittenAndRecordedOnlyWhenItIsTheMapsFile) {
       EXPECT_EQ(registry->has(k.name), before);
     }
   }
+  EXPECT_EQ(writer.checksumFailures(), 2u);
+  EXPECT_EQ(writer.sizeDisagreements(), 1u) << "once per name";
+  EXPECT_EQ(console.count("nosum.swf is 24 bytes, the map says 23; recorded"), 1u);
+  EXPECT_EQ(console.count(", the map says "), 1u);
   EXPECT_EQ(vorn::test::readFile(root / "lib/a.1.swf"), good);
+  EXPECT_EQ(vorn::test::readFile(root / "lib/nosum.1.swf"), good + "!!");
   EXPECT_EQ(vorn::test::readFile(root / "lib/nosize.1.swf"), "any size will do");
   EXPECT_FALSE(fs::exists(dir / "evil.swf"));
   // Nothing but the finished files lies in the root (no temporary files).
@@ -142,6 +152,63 @@ TEST_F(StoredFilesTest, AnEntryIsWrittenAndRecordedOnlyWhenItIsTheMapsFile) {
                {"nosum.swf", {{"name", "lib/nosum.1.swf"}}},
                {"nosize.swf", {{"name", "lib/nosize.1.swf"}}}};
   EXPECT_EQ(reopenedRegistry(), want);
+}
+
+TEST_F(StoredFilesTest, AStoredNameIsRecordedForOneLogicalNameUnlessTheMapPromisesTheSameBytes) {
+  const std::string one = "the first name's bytes", two = "the second name's bytes", same = "shared by both";
+  json m = {{"first.swf", {{"name", "lib/twin.swf"}}},
+            {"second.swf", {{"name", "lib/twin.swf"}}},
+            {"alias1.png", {{"name", "lib/alias.png"}, {"sha256", sha256Hex(same)}}},
+            {"alias2.png", {{"name", "lib/alias.png"}, {"sha256", sha256Hex(same)}}},
+            {"earlier.mp3", {{"name", "lib/earlier.mp3"}}},
+            {"later.mp3", {{"name", "lib/earlier.mp3"}}}};
+  auto map = std::make_shared<const ResourceTable>(ResourceMapReader().read(m.dump()));
+  auto registry = store->object("downloaded");
+  // Recorded by an earlier run.
+  put("lib/earlier.mp3", "earlier");
+  registry->set("earlier.mp3", {{"name", "lib/earlier.mp3"}});
+  auto writer = std::make_shared<StoredFileWriter>(root, store, registry, map);
+  using O = StoredFileWriter::Outcome;
+  std::map<std::string, O> outcomes;
+  auto submit = [&](const std::string& name, const std::string& content) {
+    auto f = std::make_shared<TarFile>(name);
+    f->data = vorn::platform::ByteArray(std::string_view(content));
+    writer->submit(f, map->find(name), [&outcomes, name](O o) { outcomes[name] = o; });
+  };
+  // Both of a pair in flight at once: the first to come holds the name.
+  loop.setHoldBackgroundWork(true);
+  submit("first.swf", one);
+  submit("second.swf", two);
+  submit("alias1.png", same);
+  submit("alias2.png", same);
+  submit("later.mp3", "later");
+  loop.runBackgroundWork();
+  loop.drain();
+  EXPECT_EQ(outcomes["first.swf"], O::Recorded);
+  EXPECT_EQ(outcomes["second.swf"], O::StoredNameTaken);
+  EXPECT_EQ(outcomes["alias1.png"], O::Recorded);
+  EXPECT_EQ(outcomes["alias2.png"], O::Recorded);
+  EXPECT_EQ(outcomes["later.mp3"], O::StoredNameTaken);
+  EXPECT_EQ(vorn::test::readFile(root / "lib/twin.swf"), one) << "the first name's record is true";
+  EXPECT_EQ(vorn::test::readFile(root / "lib/earlier.mp3"), "earlier");
+  EXPECT_EQ(vorn::test::readFile(root / "lib/alias.png"), same);
+  json saved = reopenedRegistry();
+  EXPECT_FALSE(saved.contains("second.swf"));
+  EXPECT_FALSE(saved.contains("later.mp3"));
+  EXPECT_EQ(saved["first.swf"], (json{{"name", "lib/twin.swf"}}));
+  EXPECT_TRUE(saved.contains("alias1.png") && saved.contains("alias2.png"));
+
+  // A name that was refused for its bytes frees the stored name for the other.
+  auto registry2 = store->object("downloaded");
+  registry2->clear();
+  json m2 = {{"x.swf", {{"name", "lib/x.swf"}, {"sha256", sha256Hex(one)}}}, {"y.swf", {{"name", "lib/x.swf"}}}};
+  auto map2 = std::make_shared<const ResourceTable>(ResourceMapReader().read(m2.dump()));
+  StoredFileWriter w2(root, store, registry2, map2);
+  TarFile bad("x.swf"), good("y.swf");
+  bad.data = vorn::platform::ByteArray(std::string_view("not the promised bytes"));
+  good.data = vorn::platform::ByteArray(std::string_view(two));
+  EXPECT_EQ(w2.write(bad, map2->find("x.swf")), O::WrongChecksum);
+  EXPECT_EQ(w2.write(good, map2->find("y.swf")), O::Recorded);
 }
 
 TEST_F(StoredFilesTest, AFailedWriteRecordsNothing) {

@@ -367,3 +367,59 @@ TEST_F(ThrottledStreamTarParser, DroppingTheParserCancelsItsPostponedAttempt) {
   EXPECT_EQ(f.seen.count("archiveParsed"), 0);
   EXPECT_TRUE(uncaught.empty());
 }
+
+namespace {
+
+TEST(StreamTarParserLimitTest, AnEntryClaimingMoreThanItsLimitIsSkippedAsItArrivesNeverGathered) {
+  // A header that claims about 4 GiB, 300 kB of what it claims, then (for
+  // the smaller case) a true entry behind a refused one of moderate size.
+  struct Case {
+    const char* what;
+    std::string sizeField;
+    std::size_t sent;          // content bytes of the refused entry that arrive
+    bool followedByEntry;      // a sound entry after its content and padding
+  };
+  std::vector<Case> cases = {
+      {"4 GiB claimed", "37777777777", 300 * 1024, false},
+      {"100 kB claimed and sent", tar::octalSize(100 * 1000), 100 * 1000, true},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    Feed feed;
+    std::vector<std::string> refused;
+    auto onRefused = feed.parser->listen<TarParserEvent>(TarParserEvent::FILE_REFUSED, [&](TarParserEvent& e) {
+      refused.push_back(e.file()->name + " " + std::to_string(e.file()->size) + " " +
+                        std::to_string(e.file()->data.length()));
+    });
+    feed.parser->setEntryLimit([](const TarFile& f) -> std::uint64_t { return f.name == "big" ? 64 * 1024 : 1 << 20; });
+    tar::Bytes a = tar::header("big", k.sizeField);
+    tar::Bytes body = tar::content(k.sent, 3);
+    a.insert(a.end(), body.begin(), body.end());
+    if (k.followedByEntry) {
+      a.resize(a.size() + (512 - k.sent % 512) % 512, 0);
+      tar::addFile(a, "small", tar::content(700, 4));
+      tar::addEnd(a);
+    }
+    std::size_t mostHeld = 0;
+    for (std::size_t at = 0; at < a.size(); at += 16 * 1024) {
+      feed.give(a, at, std::min<std::size_t>(16 * 1024, a.size() - at));
+      mostHeld = std::max(mostHeld, feed.source->bytesHeld());
+    }
+    ASSERT_EQ(refused.size(), 1u);
+    const std::uint64_t claimed = k.followedByEntry ? 100 * 1000 : 4294967295u;
+    EXPECT_EQ(refused[0], "big " + std::to_string(claimed) + " 0");
+    // What arrived was dropped as it came: the queue never held more than a
+    // few of its blocks, however much the header claimed.
+    EXPECT_LE(mostHeld, 3 * ChunkQueue::BLOCK_SIZE);
+    EXPECT_EQ(feed.source->awaited(), 0u) << "nothing announced a large read";
+    if (k.followedByEntry) {
+      EXPECT_EQ(feed.seen.events, (std::vector<std::string>{"file small 700 " + ByteArray(tar::content(700, 4)).toString(),
+                                                            "archiveParsed"}));
+    } else {
+      EXPECT_EQ(feed.parser->step(), StreamTarParser::Step::Discard);
+      EXPECT_TRUE(feed.seen.events.empty());
+    }
+  }
+}
+
+}  // namespace

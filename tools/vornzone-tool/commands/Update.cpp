@@ -326,8 +326,16 @@ int run(const std::vector<std::string>& argv) {
   }
   std::string seen;
   for (const auto& [a, n] : actions) seen += " " + a + (n > 1 ? " x" + std::to_string(n) : "");
-  std::fprintf(stderr, "update for level %u: %u files accounted for, %zu still missing, %lld ms;%s\n", level + 1,
-               update->loaded(), missing, static_cast<long long>(ms), seen.c_str());
+  // Accounted for: the files asked for that arrived or were given up, never
+  // more than were asked for.
+  const std::uint32_t asked = update->asked();
+  std::fprintf(stderr, "update for level %u: %u of %u files accounted for, %zu still missing, %lld ms;%s\n",
+               level + 1, update->loaded(), asked, missing, static_cast<long long>(ms), seen.c_str());
+  if (update->sizeDisagreements() > 0)
+    std::fprintf(stderr, "update: %zu files were recorded with a size other than the map's (the map's size is stale)\n",
+                 update->sizeDisagreements());
+  if (update->checksumFailures() > 0)
+    std::fprintf(stderr, "update: %zu files were refused: their SHA-256 is not the map's\n", update->checksumFailures());
   if (unlisted > 0)
     std::fprintf(stderr,
                  "update: %zu of the map's %zu names are in no resource list of the launcher, so no update downloads "
