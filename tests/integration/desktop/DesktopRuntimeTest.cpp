@@ -151,7 +151,9 @@ TEST_F(DesktopRuntimeTest, LogTimesStampTheFileLinesButNotWhatSinksSeeAndEndWith
   const int first = std::stoi(m[1]) * 1000 + std::stoi(m[2]);
   const int second = std::stoi(m[3]) * 1000 + std::stoi(m[4]);
   EXPECT_LT(first, 1000) << "counted from the runtime's start";
-  EXPECT_GE(second - first, 120) << "the timer's delay shows";
+  // The loop's timers count whole milliseconds from its cached time, the
+  // stamps the steady clock to the millisecond: either may round its way.
+  EXPECT_GE(second - first, 118) << "the timer's delay shows";
 }
 
 TEST_F(DesktopRuntimeTest, ScreenshotsShowTheStage) {
