@@ -3,7 +3,9 @@
 // missing or non-folder --content, a fault mode it does not know.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "e2e/support/E2eSupport.h"
@@ -50,6 +52,10 @@ TEST(DevServerCli, RefusesAPortAnotherServerListensOn) {
     const auto r = test::runShell("curl -s " + first.url() + "/version.xml");
     EXPECT_EQ(r.out, "<version>1</version>");
   }
+  // A request's log line is written once its answer has gone out, which can
+  // be just after curl has read the end of it.
+  for (int i = 0; i < 300 && first.requestsFor("/version.xml").size() < 4; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_EQ(first.requestsFor("/version.xml").size(), 4u);
 }
 
