@@ -79,20 +79,20 @@ class OptionParser {
  public:
   // --name VALUE, at most once. The optional form tells whether it was given.
   OptionParser& value(std::string name, std::string& out) {
-    specs_.push_back({std::move(name), Kind::Value, &out, nullptr, nullptr, nullptr});
+    options_.push_back({std::move(name), Kind::Value, &out, nullptr, nullptr, nullptr});
     return *this;
   }
   OptionParser& value(std::string name, std::optional<std::string>& out) {
-    specs_.push_back({std::move(name), Kind::Value, nullptr, &out, nullptr, nullptr});
+    options_.push_back({std::move(name), Kind::Value, nullptr, &out, nullptr, nullptr});
     return *this;
   }
   // --name VALUE, any number of times, in order.
   OptionParser& values(std::string name, std::vector<std::string>& out) {
-    specs_.push_back({std::move(name), Kind::Values, nullptr, nullptr, &out, nullptr});
+    options_.push_back({std::move(name), Kind::Values, nullptr, nullptr, &out, nullptr});
     return *this;
   }
   OptionParser& flag(std::string name, bool& out) {
-    specs_.push_back({std::move(name), Kind::Flag, nullptr, nullptr, nullptr, &out});
+    options_.push_back({std::move(name), Kind::Flag, nullptr, nullptr, nullptr, &out});
     return *this;
   }
   // --help and -h.
@@ -119,7 +119,7 @@ class OptionParser {
         }
       }
     }
-    std::vector<const Spec*> seen;
+    std::vector<const Option*> seen;
     bool optionsEnded = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
       const std::string& arg = args[i];
@@ -138,11 +138,11 @@ class OptionParser {
         name = arg.substr(0, eq);
         inlineValue = arg.substr(eq + 1);
       }
-      const Spec* spec = find(name);
-      if (!spec) throw UsageError("unknown option " + shown(name));
-      if (spec->kind == Kind::Flag) {
+      const Option* option = find(name);
+      if (!option) throw UsageError("unknown option " + shown(name));
+      if (option->kind == Kind::Flag) {
         if (inlineValue) throw UsageError(name + " takes no value");
-        *spec->flag = true;
+        *option->flag = true;
         continue;
       }
       std::string value;
@@ -152,23 +152,23 @@ class OptionParser {
         if (i + 1 >= args.size()) throw UsageError(name + " needs a value");
         value = args[++i];
       }
-      if (spec->kind == Kind::Values) {
-        spec->many->push_back(std::move(value));
+      if (option->kind == Kind::Values) {
+        option->many->push_back(std::move(value));
         continue;
       }
-      for (const Spec* s : seen)
-        if (s == spec) throw UsageError(name + " is given twice");
-      seen.push_back(spec);
-      if (spec->text)
-        *spec->text = std::move(value);
+      for (const Option* s : seen)
+        if (s == option) throw UsageError(name + " is given twice");
+      seen.push_back(option);
+      if (option->text)
+        *option->text = std::move(value);
       else
-        *spec->maybe = std::move(value);
+        *option->maybe = std::move(value);
     }
   }
 
  private:
   enum class Kind { Value, Values, Flag };
-  struct Spec {
+  struct Option {
     std::string name;
     Kind kind;
     std::string* text;
@@ -183,13 +183,13 @@ class OptionParser {
     const char c = arg[1];
     return !((c >= '0' && c <= '9') || c == '.');
   }
-  const Spec* find(const std::string& name) const {
-    for (const auto& s : specs_)
+  const Option* find(const std::string& name) const {
+    for (const auto& s : options_)
       if (s.name == name) return &s;
     return nullptr;
   }
 
-  std::vector<Spec> specs_;
+  std::vector<Option> options_;
   bool* help_ = nullptr;
   std::vector<std::string>* positionals_ = nullptr;
 };

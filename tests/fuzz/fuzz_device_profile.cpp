@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         p.screenHeight > DeviceProfile::kMaxScreenSide || !(p.screenDpi >= DeviceProfile::kMinDpi) ||
         !(p.screenDpi <= DeviceProfile::kMaxDpi))
       __builtin_trap();
-    auto checkDelays = [](const std::vector<vorn::platform::desktop::StatusSpec>& list) {
+    auto checkDelays = [](const std::vector<vorn::platform::desktop::StatusAnswer>& list) {
       for (const auto& s : list)
         if (s.delayMs < 0 || s.delayMs > DeviceProfile::kMaxDelayMs) __builtin_trap();
     };

@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       "lib/sounds/guisfx.swf", "locale.js",                       "t1_tutorial_intro.swf"};
   std::string expanded;
   const std::string_view text = vorn::fuzz::expandInput(data, size, expanded);
-  LevelsSpec selection;
+  LevelsSelection selection;
   try {
     selection = parseLevelsFile(text);
   } catch (const LevelsFileError&) {

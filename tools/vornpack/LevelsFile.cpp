@@ -38,7 +38,7 @@ int levelOfKey(const std::string& key) {
 
 }  // namespace
 
-LevelsSpec parseLevelsFile(std::string_view text) {
+LevelsSelection parseLevelsFile(std::string_view text) {
   platform::Json doc;
   try {
     doc = platform::parseJson(text);
@@ -46,7 +46,7 @@ LevelsSpec parseLevelsFile(std::string_view text) {
     throw LevelsFileError(std::string("the levels file is ") + e.what());
   }
   if (!doc.is_object()) throw LevelsFileError("the levels file must hold one JSON object");
-  LevelsSpec selection;
+  LevelsSelection selection;
   for (auto it = doc.begin(); it != doc.end(); ++it) {
     const int level = levelOfKey(it.key());
     const auto& list = it.value();
@@ -66,7 +66,7 @@ LevelsSpec parseLevelsFile(std::string_view text) {
   return selection;
 }
 
-std::map<int, std::vector<std::string>> selectLevels(const LevelsSpec& selection, std::span<const std::string> names) {
+std::map<int, std::vector<std::string>> selectLevels(const LevelsSelection& selection, std::span<const std::string> names) {
   std::map<int, std::vector<std::string>> out;
   for (int level : kLevelFiles) out[level];
   // Level lists name low-quality art by its normal-quality path; a levels

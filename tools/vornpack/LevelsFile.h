@@ -30,17 +30,17 @@ class LevelsFileError : public std::runtime_error {
 // The levels whose lists the server publishes, in file order.
 inline constexpr int kLevelFiles[] = {4, 19, 99};
 
-struct LevelsSpec {
+struct LevelsSelection {
   std::map<int, std::vector<std::string>> entries;  // level file -> texts as written
 };
 
 // Throws LevelsFileError naming the fault.
-LevelsSpec parseLevelsFile(std::string_view text);
+LevelsSelection parseLevelsFile(std::string_view text);
 
 // names: the assets' logical names, sorted and without repeats. Returns, for
 // each of the three levels, the selected names, sorted. Throws
 // LevelsFileError for a pattern that selects nothing.
-std::map<int, std::vector<std::string>> selectLevels(const LevelsSpec& selection, std::span<const std::string> names);
+std::map<int, std::vector<std::string>> selectLevels(const LevelsSelection& selection, std::span<const std::string> names);
 
 // The name a level list gives an asset: its normal-quality path.
 std::string levelListName(std::string_view assetName);

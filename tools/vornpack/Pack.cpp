@@ -220,7 +220,7 @@ PackResult pack(const PackOptions& options) {
 
   // Read the levels file before anything is written: a fault there should
   // leave the output as it was.
-  std::optional<LevelsSpec> levels;
+  std::optional<LevelsSelection> levels;
   if (options.levels) {
     std::string text;
     try {

@@ -60,9 +60,9 @@ class Reader {
     return d;
   }
 
-  std::vector<StatusSpec> statusList(const json& v, const std::string& path) const {
+  std::vector<StatusAnswer> statusList(const json& v, const std::string& path) const {
     if (!v.is_array()) fail(path, "must be a list");
-    std::vector<StatusSpec> out;
+    std::vector<StatusAnswer> out;
     for (std::size_t i = 0; i < v.size(); ++i) out.push_back(status(v[i], path + "[" + std::to_string(i) + "]"));
     return out;
   }
@@ -72,10 +72,10 @@ class Reader {
     return v.get<std::string>();
   }
 
-  StatusSpec status(const json& v, const std::string& path) const {
+  StatusAnswer status(const json& v, const std::string& path) const {
     object(v, path);
     onlyFields(v, path, {"code", "level", "delayMs"});
-    StatusSpec s;
+    StatusAnswer s;
     auto code = v.find("code");
     if (code == v.end()) fail(path, "missing field \"code\"");
     s.code = text(*code, path + ".code");
@@ -99,8 +99,8 @@ class Reader {
   }
 
   // nested: an entry of byFirstArg, which cannot branch again.
-  CallSpec call(const json& v, const std::string& path, bool nested = false) const {
-    CallSpec c;
+  CallAnswer call(const json& v, const std::string& path, bool nested = false) const {
+    CallAnswer c;
     if (!isLongForm(v, nested)) {
       c.result = v;
       return c;
@@ -119,10 +119,10 @@ class Reader {
     return c;
   }
 
-  ExtensionSpec extension(const json& v, const std::string& path) const {
+  ExtensionAnswers extension(const json& v, const std::string& path) const {
     object(v, path);
     onlyFields(v, path, {"calls", "default", "startStatus"});
-    ExtensionSpec e;
+    ExtensionAnswers e;
     if (auto st = v.find("startStatus"); st != v.end()) e.startStatus = statusList(*st, path + ".startStatus");
     if (auto calls = v.find("calls"); calls != v.end()) {
       object(*calls, path + ".calls");

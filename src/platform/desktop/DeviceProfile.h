@@ -52,23 +52,23 @@ class DeviceProfileError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-struct StatusSpec {
+struct StatusAnswer {
   std::string code;
   std::string level;
   std::int64_t delayMs = 0;
 };
 
-struct CallSpec {
+struct CallAnswer {
   nlohmann::json result;  // null: the call returns nothing
-  std::vector<StatusSpec> status;
+  std::vector<StatusAnswer> status;
   // Answers by the first argument's text; never nested further.
-  std::map<std::string, CallSpec> byFirstArg;
+  std::map<std::string, CallAnswer> byFirstArg;
 };
 
-struct ExtensionSpec {
-  std::map<std::string, CallSpec> calls;
+struct ExtensionAnswers {
+  std::map<std::string, CallAnswer> calls;
   nlohmann::json defaultResult;  // null unless "default" is given
-  std::vector<StatusSpec> startStatus;
+  std::vector<StatusAnswer> startStatus;
 };
 
 struct DeviceProfile {
@@ -82,7 +82,7 @@ struct DeviceProfile {
   int screenHeight = 1080;
   double screenDpi = 320;
   std::string manufacturer = "Android Linux";
-  std::map<std::string, ExtensionSpec> extensions;
+  std::map<std::string, ExtensionAnswers> extensions;
 
   // Throws DeviceProfileError with the source name and the field at fault
   // ("profile.json: screen.dpi: must be between 60 and 1000 dots per inch").

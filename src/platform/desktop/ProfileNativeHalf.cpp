@@ -15,7 +15,7 @@ struct ProfileNativeHalf::Pending {
   bool disposed = false;
 };
 
-ProfileNativeHalf::ProfileNativeHalf(std::string extensionId, ExtensionSpec answers)
+ProfileNativeHalf::ProfileNativeHalf(std::string extensionId, ExtensionAnswers answers)
     : id_(std::move(extensionId)), answers_(std::move(answers)), pending_(std::make_shared<Pending>()) {}
 
 ProfileNativeHalf::~ProfileNativeHalf() { dispose(); }
@@ -25,7 +25,7 @@ void ProfileNativeHalf::attach(std::function<void(const std::string&, const std:
   send(answers_.startStatus);
 }
 
-void ProfileNativeHalf::send(const std::vector<StatusSpec>& statuses) {
+void ProfileNativeHalf::send(const std::vector<StatusAnswer>& statuses) {
   for (const auto& s : statuses) {
     if (!pending_->emit) break;
     if (s.delayMs == 0) {
@@ -52,7 +52,7 @@ std::string ProfileNativeHalf::argumentText(const nlohmann::json& arg) {
 nlohmann::json ProfileNativeHalf::call(const std::string& name, const std::vector<nlohmann::json>& args) {
   auto it = answers_.calls.find(name);
   if (it == answers_.calls.end()) return answers_.defaultResult;
-  const CallSpec* c = &it->second;
+  const CallAnswer* c = &it->second;
   if (!c->byFirstArg.empty() && !args.empty())
     if (auto by = c->byFirstArg.find(argumentText(args[0])); by != c->byFirstArg.end()) c = &by->second;
   send(c->status);
@@ -74,7 +74,7 @@ void registerProfileHalves(const DeviceProfile& profile) {
   for (const char* known : {kGameServiceExtensionId, kSocialExtensionId}) {
     if (profile.extensions.count(known)) continue;
     ExtensionContext::registerNativeHalf(known, [id = std::string(known)] {
-      return std::make_unique<ProfileNativeHalf>(id, ExtensionSpec{});
+      return std::make_unique<ProfileNativeHalf>(id, ExtensionAnswers{});
     });
   }
   // The service is started with the application's secret as its second

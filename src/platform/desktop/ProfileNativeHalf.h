@@ -16,7 +16,7 @@ namespace vorn::platform::desktop {
 
 class ProfileNativeHalf : public NativeHalf {
  public:
-  ProfileNativeHalf(std::string extensionId, ExtensionSpec answers);
+  ProfileNativeHalf(std::string extensionId, ExtensionAnswers answers);
   ~ProfileNativeHalf() override;
 
   // Sends the start events.
@@ -27,11 +27,11 @@ class ProfileNativeHalf : public NativeHalf {
 
  private:
   struct Pending;
-  void send(const std::vector<StatusSpec>& statuses);
+  void send(const std::vector<StatusAnswer>& statuses);
   // How a first argument is looked up in "byFirstArg".
   static std::string argumentText(const nlohmann::json& arg);
   std::string id_;
-  ExtensionSpec answers_;
+  ExtensionAnswers answers_;
   std::shared_ptr<Pending> pending_;
 };
 
