@@ -2,8 +2,7 @@
 
 #include "signin/create/AvatarButton.h"
 #include "signin/create/CreatePictures.h"
-#include "toolkit/styles/FontStyles.h"
-#include "toolkit/styles/LabelHelper.h"
+#include "signin/create/FormCaption.h"
 
 namespace vorn::signin {
 
@@ -18,9 +17,7 @@ std::shared_ptr<toolkit::RadioButton> AvatarGroup::createButton(std::uint32_t in
 
 void AvatarGroup::build() {
   RadioButtonGroup::build();
-  caption_ = toolkit::LabelHelper::createLabel(toolkit::FontStyles::getDynamicOpenSans(14, 0x1E1A16, true));
-  caption_->setAutoSize("left");
-  caption_->setText(CAPTION);
+  caption_ = formCaption(CAPTION);
   addChild(caption_);
   selectRandom();
 }

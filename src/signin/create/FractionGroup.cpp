@@ -1,9 +1,8 @@
 #include "signin/create/FractionGroup.h"
 
 #include "signin/create/CreatePictures.h"
+#include "signin/create/FormCaption.h"
 #include "signin/create/FractionButton.h"
-#include "toolkit/styles/FontStyles.h"
-#include "toolkit/styles/LabelHelper.h"
 
 namespace vorn::signin {
 
@@ -18,9 +17,7 @@ std::shared_ptr<toolkit::RadioButton> FractionGroup::createButton(std::uint32_t 
 
 void FractionGroup::build() {
   RadioButtonGroup::build();
-  caption_ = toolkit::LabelHelper::createLabel(toolkit::FontStyles::getDynamicOpenSans(14, 0x1E1A16, true));
-  caption_->setAutoSize("left");
-  caption_->setText(CAPTION);
+  caption_ = formCaption(CAPTION);
   addChild(caption_);
   selectRandom();
 }
