@@ -64,6 +64,14 @@ std::atomic<std::uint64_t> g_tempCounter{0};
 struct Reserved {
   std::mutex mutex;
   std::set<std::string> paths;
+  // The two roots as reserved paths are kept (absolute, lexically normal),
+  // for isStoredName(): it runs for every entry of a map and every record
+  // of the registry, and building and normalising two paths per name cost
+  // more than the rest of a warm update. Empty: not worked out yet (or the
+  // root is relative, so its place follows the current folder).
+  std::string storageRoot;
+  std::string cacheDirectory;
+  bool rootsKnown = false;
 };
 Reserved& reserved() {
   static Reserved r;
@@ -80,12 +88,41 @@ fs::path normalAbsolute(const fs::path& p) {
   return a;
 }
 
-// Whether a lies below b or is b, segment by segment.
-bool within(const fs::path& a, const fs::path& b) {
-  auto ai = a.begin();
-  for (auto bi = b.begin(); bi != b.end(); ++bi, ++ai)
-    if (ai == a.end() || *ai != *bi) return false;
-  return true;
+// Whether a lies below b or is b, segment by segment; both absolute and
+// lexically normal, so a segment ends at a '/' and only the root ends in one.
+bool within(std::string_view a, std::string_view b) {
+  if (a.size() < b.size() || a.compare(0, b.size(), b) != 0) return false;
+  return a.size() == b.size() || b.back() == '/' || a[b.size()] == '/';
+}
+
+// Whether a path that normalAbsolute() gave is, holds or lies below a
+// reserved path. The caller holds the mutex.
+bool reservedLocked(const Reserved& r, std::string_view a) {
+  for (const auto& held : r.paths)
+    if (within(a, held) || within(held, a)) return true;
+  return false;
+}
+
+void forgetRoots() {
+  auto& r = reserved();
+  std::lock_guard<std::mutex> lock(r.mutex);
+  r.rootsKnown = false;
+}
+
+std::string rootKey(const fs::path& root) { return root.is_absolute() ? normalAbsolute(root).string() : std::string(); }
+
+// Whether root / name is reserved, for a safe relative name and the key
+// rootKey() gave for root (empty: worked out the long way).
+bool reservedBelow(const Reserved& r, const std::string& key, const fs::path& root, std::string_view name) {
+  if (key.empty()) return reservedLocked(r, normalAbsolute(root / fs::path(std::string(name))).string());
+  // A safe name has no empty, '.' or '..' segment: joined to a normal root
+  // it is normal as it stands.
+  std::string a;
+  a.reserve(key.size() + 1 + name.size());
+  a.append(key);
+  if (a.back() != '/') a.push_back('/');
+  a.append(name);
+  return reservedLocked(r, a);
 }
 
 std::string shownName(std::string_view name) {
@@ -97,9 +134,15 @@ std::string shownName(std::string_view name) {
 }  // namespace
 
 fs::path FileSystem::storageRoot() { return dirs().storage; }
-void FileSystem::setStorageRoot(fs::path root) { dirs().storage = fs::absolute(std::move(root)); }
+void FileSystem::setStorageRoot(fs::path root) {
+  dirs().storage = fs::absolute(std::move(root));
+  forgetRoots();
+}
 fs::path FileSystem::cacheDirectory() { return dirs().cache; }
-void FileSystem::setCacheDirectory(fs::path dir) { dirs().cache = fs::absolute(std::move(dir)); }
+void FileSystem::setCacheDirectory(fs::path dir) {
+  dirs().cache = fs::absolute(std::move(dir));
+  forgetRoots();
+}
 fs::path FileSystem::applicationDirectory() { return dirs().app; }
 void FileSystem::setApplicationDirectory(fs::path dir) { dirs().app = fs::absolute(std::move(dir)); }
 
@@ -134,26 +177,25 @@ void FileSystem::reservePath(const fs::path& p) {
 }
 
 bool FileSystem::isReserved(const fs::path& p) {
-  const fs::path a = normalAbsolute(p);
+  const std::string a = normalAbsolute(p).string();
   auto& r = reserved();
   std::lock_guard<std::mutex> lock(r.mutex);
-  for (const auto& held : r.paths) {
-    const fs::path h(held);
-    if (within(a, h) || within(h, a)) return true;
-  }
-  return false;
+  return reservedLocked(r, a);
 }
 
 bool FileSystem::isStoredName(std::string_view name) noexcept {
   if (!isSafeRelativeName(name)) return false;
   try {
-    {
-      auto& r = reserved();
-      std::lock_guard<std::mutex> lock(r.mutex);
-      if (r.paths.empty()) return true;
+    auto& r = reserved();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    if (r.paths.empty()) return true;
+    if (!r.rootsKnown) {
+      r.storageRoot = rootKey(storageRoot());
+      r.cacheDirectory = rootKey(cacheDirectory());
+      r.rootsKnown = true;
     }
-    const fs::path relative{std::string(name)};
-    return !isReserved(storageRoot() / relative) && !isReserved(cacheDirectory() / relative);
+    return !reservedBelow(r, r.storageRoot, storageRoot(), name) &&
+           !reservedBelow(r, r.cacheDirectory, cacheDirectory(), name);
   } catch (...) {
     return false;
   }
