@@ -5,7 +5,9 @@
 
 #include "commerce/stats/StatAction.h"
 #include "commerce/stats/StatManager.h"
+#include "core/StoreKeys.h"
 #include "platform/log/DebugConsole.h"
+#include "platform/store/LocalStore.h"
 #include "platform/loop/Loop.h"
 #include "platform/values/Xml.h"
 
@@ -18,6 +20,10 @@ LoadVersionCommand::LoadVersionCommand(std::shared_ptr<core::PreloadContext> con
     : RetriedTextLoadCommand(std::move(context), "LoadVersionCommand") {}
 
 std::optional<std::string> LoadVersionCommand::nextUrl(std::string& whyNot) {
+  // The stages after this one start by reading the store: its files are read
+  // on a thread of their own while the request is under way (nothing once
+  // the store is open).
+  platform::LocalStore::prefetch(core::StoreKeys::STORE_NAME);
   auto serverPath = context()->serverPath();
   if (!serverPath) {
     whyNot = "no server address: the configuration gave no domain";

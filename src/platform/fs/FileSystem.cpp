@@ -13,6 +13,7 @@
 #include <random>
 #include <set>
 #include <sstream>
+#include <vector>
 
 #include "platform/loop/Loop.h"
 
@@ -61,17 +62,26 @@ std::atomic<std::uint64_t> g_tempCounter{0};
 
 // Reserved paths, absolute and lexically normal. Written at start-up and read
 // for every stored name; the worker pool may read too.
+// What the reserved paths mean for the names below one root: the paths
+// below it, relative to it, or all names when the root itself is reserved
+// or lies below a reserved path. isStoredName() runs for every entry of a
+// map and every record of the registry; comparing the name with these texts
+// costs far less than building and normalising two paths per name.
+struct RootView {
+  bool known = false;     // false: worked out the long way (a relative root)
+  bool all = false;
+  std::vector<std::string> below;
+};
+
+// Reserved paths, absolute and lexically normal. Written at start-up and read
+// for every stored name; the worker pool may read too.
 struct Reserved {
   std::mutex mutex;
   std::set<std::string> paths;
-  // The two roots as reserved paths are kept (absolute, lexically normal),
-  // for isStoredName(): it runs for every entry of a map and every record
-  // of the registry, and building and normalising two paths per name cost
-  // more than the rest of a warm update. Empty: not worked out yet (or the
-  // root is relative, so its place follows the current folder).
-  std::string storageRoot;
-  std::string cacheDirectory;
-  bool rootsKnown = false;
+  // For the storage root and the cache directory; stale once either root or
+  // the paths change.
+  RootView storage, cache;
+  bool viewsCurrent = false;
 };
 Reserved& reserved() {
   static Reserved r;
@@ -88,8 +98,9 @@ fs::path normalAbsolute(const fs::path& p) {
   return a;
 }
 
-// Whether a lies below b or is b, segment by segment; both absolute and
-// lexically normal, so a segment ends at a '/' and only the root ends in one.
+// Whether a lies below b or is b, segment by segment: two absolute, lexically
+// normal paths (a segment ends at a '/', only the root ends in one), or two
+// relative names without empty segments.
 bool within(std::string_view a, std::string_view b) {
   if (a.size() < b.size() || a.compare(0, b.size(), b) != 0) return false;
   return a.size() == b.size() || b.back() == '/' || a[b.size()] == '/';
@@ -103,26 +114,38 @@ bool reservedLocked(const Reserved& r, std::string_view a) {
   return false;
 }
 
-void forgetRoots() {
+void forgetViews() {
   auto& r = reserved();
   std::lock_guard<std::mutex> lock(r.mutex);
-  r.rootsKnown = false;
+  r.viewsCurrent = false;
 }
 
-std::string rootKey(const fs::path& root) { return root.is_absolute() ? normalAbsolute(root).string() : std::string(); }
+// root / name is related to a reserved path h only when h is related to the
+// root itself: either h is the root or above it (every name is reserved),
+// or h lies below it, and then the name and h's rest below the root decide.
+RootView viewOf(const Reserved& r, const fs::path& root) {
+  RootView v;
+  if (!root.is_absolute()) return v;
+  const std::string key = normalAbsolute(root).string();
+  v.known = true;
+  for (const auto& held : r.paths) {
+    if (within(key, held)) {
+      v.all = true;
+    } else if (within(held, key)) {
+      v.below.push_back(held.substr(key.size() + (key.back() == '/' ? 0 : 1)));
+    }
+  }
+  return v;
+}
 
-// Whether root / name is reserved, for a safe relative name and the key
-// rootKey() gave for root (empty: worked out the long way).
-bool reservedBelow(const Reserved& r, const std::string& key, const fs::path& root, std::string_view name) {
-  if (key.empty()) return reservedLocked(r, normalAbsolute(root / fs::path(std::string(name))).string());
-  // A safe name has no empty, '.' or '..' segment: joined to a normal root
-  // it is normal as it stands.
-  std::string a;
-  a.reserve(key.size() + 1 + name.size());
-  a.append(key);
-  if (a.back() != '/') a.push_back('/');
-  a.append(name);
-  return reservedLocked(r, a);
+// Whether root / name is reserved, for a safe relative name. The caller
+// holds the mutex.
+bool reservedBelow(const Reserved& r, const RootView& view, const fs::path& root, std::string_view name) {
+  if (!view.known) return reservedLocked(r, normalAbsolute(root / fs::path(std::string(name))).string());
+  if (view.all) return true;
+  for (const auto& rest : view.below)
+    if (within(name, rest) || within(rest, name)) return true;
+  return false;
 }
 
 std::string shownName(std::string_view name) {
@@ -136,12 +159,12 @@ std::string shownName(std::string_view name) {
 fs::path FileSystem::storageRoot() { return dirs().storage; }
 void FileSystem::setStorageRoot(fs::path root) {
   dirs().storage = fs::absolute(std::move(root));
-  forgetRoots();
+  forgetViews();
 }
 fs::path FileSystem::cacheDirectory() { return dirs().cache; }
 void FileSystem::setCacheDirectory(fs::path dir) {
   dirs().cache = fs::absolute(std::move(dir));
-  forgetRoots();
+  forgetViews();
 }
 fs::path FileSystem::applicationDirectory() { return dirs().app; }
 void FileSystem::setApplicationDirectory(fs::path dir) { dirs().app = fs::absolute(std::move(dir)); }
@@ -174,6 +197,7 @@ void FileSystem::reservePath(const fs::path& p) {
   auto& r = reserved();
   std::lock_guard<std::mutex> lock(r.mutex);
   r.paths.insert(normalAbsolute(p).string());
+  r.viewsCurrent = false;
 }
 
 bool FileSystem::isReserved(const fs::path& p) {
@@ -189,13 +213,13 @@ bool FileSystem::isStoredName(std::string_view name) noexcept {
     auto& r = reserved();
     std::lock_guard<std::mutex> lock(r.mutex);
     if (r.paths.empty()) return true;
-    if (!r.rootsKnown) {
-      r.storageRoot = rootKey(storageRoot());
-      r.cacheDirectory = rootKey(cacheDirectory());
-      r.rootsKnown = true;
+    if (!r.viewsCurrent) {
+      r.storage = viewOf(r, dirs().storage);
+      r.cache = viewOf(r, dirs().cache);
+      r.viewsCurrent = true;
     }
-    return !reservedBelow(r, r.storageRoot, storageRoot(), name) &&
-           !reservedBelow(r, r.cacheDirectory, cacheDirectory(), name);
+    // The roots by reference: a path's copy is a copy of each of its parts.
+    return !reservedBelow(r, r.storage, dirs().storage, name) && !reservedBelow(r, r.cache, dirs().cache, name);
   } catch (...) {
     return false;
   }

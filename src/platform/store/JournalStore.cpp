@@ -28,7 +28,25 @@ std::string reason(int err) { return std::strerror(err); }
 struct ReadResult {
   std::optional<std::string> bytes;  // nothing when absent or unreadable
   int error = 0;                     // set when the file exists but cannot be read
+  struct stat st {};                 // when opened
 };
+
+std::int64_t nanoseconds(const struct timespec& t) {
+  return static_cast<std::int64_t>(t.tv_sec) * 1000000000 + static_cast<std::int64_t>(t.tv_nsec);
+}
+
+JournalStore::Reading::File identity(bool present, int error, const struct stat& st) {
+  JournalStore::Reading::File f;
+  f.present = present;
+  f.error = error;
+  if (!present) return f;
+  f.size = static_cast<std::uint64_t>(st.st_size);
+  f.device = static_cast<std::uint64_t>(st.st_dev);
+  f.inode = static_cast<std::uint64_t>(st.st_ino);
+  f.modified = nanoseconds(st.st_mtim);
+  f.changed = nanoseconds(st.st_ctim);
+  return f;
+}
 
 ReadResult readWhole(const fs::path& p) {
   ReadResult r;
@@ -38,7 +56,7 @@ ReadResult readWhole(const fs::path& p) {
     return r;
   }
   std::string bytes;
-  struct stat st {};
+  struct stat& st = r.st;
   if (::fstat(fd, &st) == 0 && st.st_size > 0) bytes.reserve(static_cast<std::size_t>(st.st_size));
   char buf[1 << 16];
   for (;;) {
@@ -111,7 +129,14 @@ fs::path asideName(const fs::path& p, const char* what) {
 
 }  // namespace
 
-JournalStore::JournalStore(std::string name, fs::path dir) : name_(std::move(name)), dir_(std::move(dir)) { load(); }
+JournalStore::JournalStore(std::string name, fs::path dir) : name_(std::move(name)), dir_(std::move(dir)) {
+  adopt(read(name_, dir_));
+}
+
+JournalStore::JournalStore(std::string name, fs::path dir, Reading reading)
+    : name_(std::move(name)), dir_(std::move(dir)) {
+  adopt(std::move(reading));
+}
 
 JournalStore::~JournalStore() {
   // Going away: holders of live objects keep theirs; the store needs no copy.
@@ -125,22 +150,47 @@ fs::path JournalStore::journalPath() const { return dir_ / (name_ + ".journal");
 
 void JournalStore::logLine(const std::string& text) const { DebugConsole::write("LocalStore \"" + name_ + "\": " + text); }
 
-void JournalStore::load() {
-  auto snap = readWhole(snapshotPath());
-  auto jour = readWhole(journalPath());
-  for (auto* r : {&snap, &jour})
-    if (r->error) {
-      const fs::path p = r == &snap ? snapshotPath() : journalPath();
-      logLine("cannot read " + p.string() + " (" + reason(r->error) + "); opening without it");
-      obstacles_.push_back(p);
-    }
+JournalStore::Reading JournalStore::read(const std::string& name, const fs::path& dir) {
+  Reading reading;
+  auto snap = readWhole(dir / (name + ".snapshot"));
+  auto jour = readWhole(dir / (name + ".journal"));
+  // A file that could not be read counts as present, so that it never
+  // matches one that is absent later.
+  reading.snapshot = identity(snap.bytes.has_value() || snap.error, snap.error, snap.st);
+  reading.journal = identity(jour.bytes.has_value() || jour.error, jour.error, jour.st);
   std::string_view sv = snap.bytes ? std::string_view(*snap.bytes) : std::string_view();
   std::string_view jv = jour.bytes ? std::string_view(*jour.bytes) : std::string_view();
-  StoreImage img = StoreImage::load(snap.bytes ? &sv : nullptr, jour.bytes ? &jv : nullptr);
+  reading.image = StoreImage::load(snap.bytes ? &sv : nullptr, jour.bytes ? &jv : nullptr);
+  reading.snapshotBytes = snap.bytes ? snap.bytes->size() : 0;
+  return reading;
+}
+
+bool JournalStore::Reading::current(const fs::path& dir, const std::string& name) const {
+  for (auto [file, path] : {std::pair{&snapshot, dir / (name + ".snapshot")}, std::pair{&journal, dir / (name + ".journal")}}) {
+    struct stat st {};
+    const bool present = ::stat(path.c_str(), &st) == 0;
+    if (!present && errno != ENOENT) return false;
+    if (file->error || present != file->present) return false;
+    if (!present) continue;
+    const Reading::File now = identity(true, 0, st);
+    if (now.device != file->device || now.inode != file->inode || now.size != file->size ||
+        now.modified != file->modified || now.changed != file->changed)
+      return false;
+  }
+  return true;
+}
+
+void JournalStore::adopt(Reading reading) {
+  for (auto [file, path] : {std::pair{&reading.snapshot, snapshotPath()}, std::pair{&reading.journal, journalPath()}})
+    if (file->error) {
+      logLine("cannot read " + path.string() + " (" + reason(file->error) + "); opening without it");
+      obstacles_.push_back(path);
+    }
+  StoreImage& img = reading.image;
   for (const auto& note : img.notes) logLine(note);
   for (auto& [key, value] : img.data) data_[key].value = std::move(value);
   generation_ = img.generation;
-  snapshotBytes_ = snap.bytes ? snap.bytes->size() : 0;
+  snapshotBytes_ = reading.snapshotBytes;
   needsCompaction_ = !img.journalUsable;
   journalEnd_ = img.journalEnd;
   journalTail_ = img.journalTail;

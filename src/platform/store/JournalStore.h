@@ -19,6 +19,7 @@
 #include <string>
 
 #include "platform/store/LocalStore.h"
+#include "platform/store/StoreImage.h"
 #include "platform/store/StoreMembers.h"
 
 namespace vorn::platform {
@@ -32,7 +33,28 @@ class JournalStore final : public LocalStore {
   // rewrite their snapshot every few flushes.
   static constexpr std::uint64_t minCompactionBytes = 64 * 1024;
 
+  // The files as read and recovered, not yet a store. Reading them takes
+  // files and memory only, so it may run on any thread (LocalStore::prefetch
+  // does it on one of its own while the program waits for something else).
+  struct Reading {
+    // What a file was when it was read: a store is made of a reading only
+    // while both files are still the ones read.
+    struct File {
+      bool present = false;
+      int error = 0;  // present but unreadable
+      std::uint64_t size = 0;
+      std::uint64_t device = 0, inode = 0;
+      std::int64_t modified = 0, changed = 0;  // nanoseconds
+    };
+    File snapshot, journal;
+    std::uint64_t snapshotBytes = 0;  // as read
+    StoreImage image;
+    bool current(const std::filesystem::path& dir, const std::string& name) const;
+  };
+  static Reading read(const std::string& name, const std::filesystem::path& dir);
+
   JournalStore(std::string name, std::filesystem::path dir);
+  JournalStore(std::string name, std::filesystem::path dir, Reading reading);
   ~JournalStore() override;
   JournalStore(const JournalStore&) = delete;
   JournalStore& operator=(const JournalStore&) = delete;
@@ -72,7 +94,7 @@ class JournalStore final : public LocalStore {
     std::set<std::string> members;
   };
 
-  void load();
+  void adopt(Reading reading);
   void logLine(const std::string& text) const;
   nlohmann::json valueOf(const Slot& slot) const;
   // The slot's value as CBOR, appended to out.

@@ -6,6 +6,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <future>
+#include <system_error>
 #include <map>
 #include <optional>
 
@@ -23,6 +25,8 @@ struct Stores {
   bool syncEveryFlush = false;
   // By folder and name: a store is its files.
   std::map<std::string, std::shared_ptr<JournalStore>> open;
+  // By the same id: files being read ahead of their open().
+  std::map<std::string, std::future<JournalStore::Reading>> reading;
   // Folder -> the descriptor holding its lock (-1: used unlocked).
   std::map<std::string, int> locks;
 };
@@ -118,12 +122,39 @@ std::shared_ptr<LocalStore> LocalStore::open(const std::string& name) {
   auto& open = stores().open;
   auto it = open.find(id);
   if (it != open.end()) return it->second;
-  auto store = std::make_shared<JournalStore>(name, dir);
+  std::shared_ptr<JournalStore> store;
+  auto& reading = stores().reading;
+  if (auto r = reading.find(id); r != reading.end()) {
+    auto ahead = std::move(r->second);
+    reading.erase(r);
+    try {
+      auto files = ahead.get();
+      if (files.current(dir, name)) store = std::make_shared<JournalStore>(name, dir, std::move(files));
+    } catch (const std::exception&) {
+      // Read again below, where what goes wrong is reported.
+    }
+  }
+  if (!store) store = std::make_shared<JournalStore>(name, dir);
   open.emplace(id, store);
   return store;
 }
 
+void LocalStore::prefetch(const std::string& name) {
+  if (!isValidName(name)) return;
+  const fs::path dir = directory().lexically_normal();
+  std::string id = (dir / name).string();
+  auto& s = stores();
+  if (s.open.count(id) || s.reading.count(id)) return;
+  try {
+    s.reading.emplace(std::move(id), std::async(std::launch::async, [name, dir] { return JournalStore::read(name, dir); }));
+  } catch (const std::system_error&) {
+    // No thread to spare: open() reads the files itself.
+  }
+}
+
 void LocalStore::closeAll() {
+  // Reads under way end first (a future of std::async waits for its thread).
+  stores().reading.clear();
   auto open = std::move(stores().open);
   stores().open.clear();
   for (auto& [id, store] : open) store->close();

@@ -99,6 +99,14 @@ class LocalStore {
   // Throws StoreError for a name that is not a plain file name. Opening only
   // reads; files are written by flush().
   static std::shared_ptr<LocalStore> open(const std::string& name);
+  // Starts reading the files of the store of that name in directory() on a
+  // thread of its own, for a program that will open it once something it
+  // waits for (a request) is done: open() then takes what was read instead
+  // of reading on its own thread, as long as both files are still the ones
+  // read (same file, size and times); otherwise it reads them again.
+  // Nothing when the store is open or being read already, or for an invalid
+  // name (open() says why).
+  static void prefetch(const std::string& name);
   // Tests and tools: forget open stores without flushing them (their objects
   // detach; a store still held elsewhere refuses to flush) and let go of the
   // folder locks.

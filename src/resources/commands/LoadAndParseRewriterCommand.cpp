@@ -28,11 +28,30 @@ LoadAndParseRewriterCommand::LoadAndParseRewriterCommand(std::shared_ptr<core::P
 
 void LoadAndParseRewriterCommand::run() {
   platform::DebugConsole::write("LoadAndParseRewriterCommand.execute()");
+  // The stored copy is read on the worker pool while the store opens (its
+  // files may still be coming in): on a warm start the two reads overlap.
+  // When the versions differ the read is dropped before it can report, and
+  // a read that cannot start is reported only when it is the one wanted.
+  std::string whyNot;
+  const bool started = startLocalRead(whyNot);
   const auto stored = StageSupport::store()->get(kVersionKey);
-  if (stored.is_string() && stored.get<std::string>() == context()->version)
-    readLocal();
-  else
-    download();
+  if (stored.is_string() && stored.get<std::string>() == context()->version) {
+    if (!started) notifyFail(whyNot);
+    return;
+  }
+  localRead_.drop();
+  download();
+}
+
+bool LoadAndParseRewriterCommand::startLocalRead(std::string& whyNot) {
+  try {
+    localRead_.start(URLRewriter::STORAGE_PATH(context()->settings()) + FILE_NAME, [this](std::string_view text) { localCompleteHandler(text); },
+                     [this](const platform::ErrorEvent& e) { localErrorHandler(e); });
+    return true;
+  } catch (const std::exception& e) {
+    whyNot = e.what();
+    return false;
+  }
 }
 
 void LoadAndParseRewriterCommand::download() {
@@ -66,12 +85,8 @@ void LoadAndParseRewriterCommand::download() {
 }
 
 void LoadAndParseRewriterCommand::readLocal() {
-  try {
-    localRead_.start(URLRewriter::STORAGE_PATH(context()->settings()) + FILE_NAME, [this](std::string_view text) { localCompleteHandler(text); },
-                     [this](const platform::ErrorEvent& e) { localErrorHandler(e); });
-  } catch (const std::exception& e) {
-    notifyFail(e.what());
-  }
+  std::string whyNot;
+  if (!startLocalRead(whyNot)) notifyFail(whyNot);
 }
 
 void LoadAndParseRewriterCommand::localCompleteHandler(std::string_view text) {

@@ -44,6 +44,8 @@ class LoadAndParseRewriterCommand : public core::AbstractPreloadContextCommand {
  private:
   void download();
   void readLocal();
+  // False, with the reason, when the read could not start.
+  bool startLocalRead(std::string& whyNot);
   void localCompleteHandler(std::string_view text);
   void localErrorHandler(const platform::ErrorEvent& event);
 

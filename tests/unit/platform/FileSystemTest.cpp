@@ -91,6 +91,51 @@ TEST(FileSystem, StoredNamesNeverNameTheLaunchersOwnPlaces) {
   FileSystem::setCacheDirectory(oldCache);
 }
 
+// The check keeps what the reserved paths mean below each root: it must
+// follow a root that moves, a path reserved later, and roots given in a form
+// that is not normal.
+TEST(FileSystem, StoredNamesFollowTheRootsAndReservationsAsTheyChange) {
+  vorn::test::TempDir dir;
+  const fs::path oldRoot = FileSystem::storageRoot(), oldCache = FileSystem::cacheDirectory();
+  const fs::path first = dir / "first", second = dir / "second", cache = dir / "cache";
+  FileSystem::setCacheDirectory(cache);
+  FileSystem::reservePath(first / ".store");
+  FileSystem::reservePath(second / "own" / "map.js");
+  FileSystem::reservePath(dir / "all");  // a root below it has no stored names at all
+  struct Case {
+    std::string what;
+    fs::path root;
+    std::string name;
+    bool stored;
+  };
+  const Case cases[] = {
+      {"reserved below the first root", first, ".store/a", false},
+      {"free below the first root", first, "own/map.js", true},
+      {"the root moved: the first root's reservation no longer applies", second, ".store/a", true},
+      {"the root moved: the second root's reservation applies", second, "own/map.js", false},
+      {"a folder holding a reserved file", second, "own", false},
+      {"a neighbour of a reserved file", second, "own/map.js.old", true},
+      {"a root given with a trailing slash", fs::path(second.string() + "/"), "own/map.js", false},
+      {"a root given through '..'", dir / "x" / ".." / "second", "own/map.js", false},
+      {"a root below a reserved folder", dir / "all" / "root", "lib/a.png", false},
+      {"a root beside a reserved folder", dir / "allx", "lib/a.png", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    FileSystem::setStorageRoot(c.root);
+    EXPECT_EQ(FileSystem::isStoredName(c.name), c.stored);
+  }
+  FileSystem::setStorageRoot(second);
+  EXPECT_TRUE(FileSystem::isStoredName("lib/late.png"));
+  FileSystem::reservePath(second / "lib" / "late.png");
+  EXPECT_FALSE(FileSystem::isStoredName("lib/late.png")) << "a path reserved after a check counts at once";
+  EXPECT_FALSE(FileSystem::isStoredName("lib")) << "nor may the folder holding it be a stored name";
+  FileSystem::reservePath(cache / "tmp");
+  EXPECT_FALSE(FileSystem::isStoredName("tmp/x")) << "the cache directory's reservations count too";
+  FileSystem::setStorageRoot(oldRoot);
+  FileSystem::setCacheDirectory(oldCache);
+}
+
 TEST(FileSystem, AtomicWriteCreatesFoldersAndReplacesWholly) {
   vorn::test::TempDir dir;
   auto p = dir / "a/b/c.bin";

@@ -5,6 +5,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <functional>
 #include <random>
 #include <string>
 
@@ -355,6 +356,84 @@ TEST_F(LocalStoreTest, ASecondProcessOnTheStoreIsRefusedBeforeItWrites) {
   LocalStore::lockDirectory();  // our own again: nothing to do
   ForeignHolder late(folder, "1\n");
   EXPECT_FALSE(late.held());
+}
+
+// Files read ahead make the store only while they are still the files on
+// disk: whatever another writer did after the reading is not hidden behind it.
+TEST_F(LocalStoreTest, AReadingAheadStandsOnlyWhileTheFilesAreTheOnesRead) {
+  const fs::path folder = LocalStore::directory();
+  auto seed = [&] {
+    LocalStore::closeAll();
+    fs::remove_all(folder);
+    auto store = LocalStore::open("vornzone");
+    store->set("level", 1);
+    for (int i = 0; i < 3; ++i) store->object("downloaded")->set("f" + std::to_string(i), record(i));
+    store->flush();
+    LocalStore::closeAll();
+  };
+  // Another process's writes, as this one would see them on disk.
+  auto otherWriter = [&](const std::function<void(JournalStore&)>& change) {
+    JournalStore other("vornzone", folder);
+    change(other);
+    other.flush();
+    other.close();
+    LocalStore::closeAll();  // its folder lock
+  };
+  struct Case {
+    std::string what;
+    std::function<void()> between;
+    json level;  // what the open finds
+    bool current;
+  };
+  const Case cases[] = {
+      {"nothing changed", [] {}, 1, true},
+      {"a batch appended to the journal", [&] { otherWriter([](JournalStore& s) { s.set("level", 2); }); }, 2, false},
+      {"a new snapshot (compaction)",
+       [&] {
+         otherWriter([](JournalStore& s) {
+           s.set("level", 3);
+           s.set("big", std::string(300 * 1024, 'x'));
+         });
+       },
+       3, false},
+      {"the journal removed", [&] { fs::remove(folder / "vornzone.journal"); }, 1, false},
+      {"both files removed", [&] { fs::remove_all(folder); }, json(), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    seed();
+    const auto reading = JournalStore::read("vornzone", folder);
+    EXPECT_TRUE(reading.current(folder, "vornzone"));
+    c.between();
+    EXPECT_EQ(reading.current(folder, "vornzone"), c.current);
+
+    // The same through the store's own read ahead, whenever it ends.
+    seed();
+    LocalStore::prefetch("vornzone");
+    c.between();
+    auto store = LocalStore::open("vornzone");
+    EXPECT_EQ(store->get("level"), c.level);
+    EXPECT_EQ(store->object("downloaded")->size(), c.level.is_null() ? 0u : 3u);
+    // A store made of what was read ahead writes on as one that read itself.
+    store->set("comeback", true);
+    store->flush();
+    EXPECT_EQ(reopened()["comeback"], true);
+  }
+}
+
+TEST_F(LocalStoreTest, AReadAheadIsForgottenOnceTheStoreIsOpenOrClosed) {
+  auto store = LocalStore::open("vornzone");
+  store->set("level", 5);
+  store->flush();
+  LocalStore::prefetch("vornzone");  // open already: nothing to read
+  store->set("level", 6);
+  EXPECT_EQ(LocalStore::open("vornzone")->get("level"), 6) << "the open store is the store";
+  LocalStore::closeAll();
+  LocalStore::prefetch("vornzone");
+  LocalStore::prefetch("vornzone");  // one reading at a time
+  LocalStore::prefetch("../x");      // no store of that name: open() says why
+  LocalStore::closeAll();            // waits for the reading and drops it
+  EXPECT_EQ(LocalStore::open("vornzone")->get("level"), 5);
 }
 
 }  // namespace
