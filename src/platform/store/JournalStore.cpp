@@ -366,6 +366,22 @@ void JournalStore::flush() {
   changes_.clear();
 }
 
+void JournalStore::flushCompacting() {
+  flush();
+  // A journal that cannot be appended to is compacted by the next flush
+  // anyway; a small one costs its replay less than a rewrite costs now.
+  if (needsCompaction_ || journalEnd_ <= std::max(minCompactionBytes, snapshotBytes_)) return;
+  // The flush stands: a compaction that fails leaves the journal in force,
+  // and the next flush past the usual bound tries again.
+  try {
+    prepareDirectory();
+    keepCopies();
+    compact();
+  } catch (const StoreError& e) {
+    logLine(std::string("the journal stays as it is, not compacted (") + e.what() + ")");
+  }
+}
+
 void JournalStore::prepareDirectory() {
   if (!directoryReady_) {
     std::error_code ec;

@@ -73,6 +73,7 @@ class JournalStore final : public LocalStore {
   nlohmann::json snapshot() const override;
   bool forEachMemberName(const std::string& key, const std::function<void(std::string_view)>& fn) const override;
   void flush() override;
+  void flushCompacting() override;
   std::uint64_t bytesWritten() const override { return bytesWritten_; }
 
   std::filesystem::path snapshotPath() const;

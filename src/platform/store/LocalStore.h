@@ -139,6 +139,14 @@ class LocalStore {
   // disk refuses; the store then still holds the changes and a later flush
   // retries them.
   virtual void flush() = 0;
+  // flush(), and then, when the journal holds more than the snapshot, a
+  // fresh snapshot in its place, written as every compaction is (temporary
+  // file, synced, renamed, then a fresh journal), so that the next open reads
+  // one file instead of replaying every batch. For the end of a large change
+  // (an update that recorded many files), not for every flush: it rewrites
+  // the whole store. Throws StoreError as flush() does; a compaction that
+  // fails is logged and leaves the flushed journal in force.
+  virtual void flushCompacting() = 0;
   // Bytes this store wrote to disk since it was opened.
   virtual std::uint64_t bytesWritten() const = 0;
 };

@@ -391,6 +391,16 @@ void DownloadTarResourcesCommand::endWithError() {
 }
 
 void DownloadTarResourcesCommand::finish() {
+  // Every file recorded went into the journal, one batch after another: a
+  // large update leaves a journal larger than the snapshot, and every later
+  // start would replay it. A stopped update ends at once instead.
+  if (filesStored_ > 0 && !stopping_) {
+    try {
+      store_->flushCompacting();
+    } catch (const platform::StoreError& e) {
+      Tracer::add("DownloadTarResourcesCommand: the store was not flushed: " + std::string(e.what()));
+    }
+  }
   TimeLogger::stop(TIME_OPERATION);
   Tracer::add(TimeLogger::getOperationLog(TIME_OPERATION));
   // What the player's device received, for whoever reads the console (the

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <functional>
@@ -434,6 +435,44 @@ TEST_F(LocalStoreTest, AReadAheadIsForgottenOnceTheStoreIsOpenOrClosed) {
   LocalStore::prefetch("../x");      // no store of that name: open() says why
   LocalStore::closeAll();            // waits for the reading and drops it
   EXPECT_EQ(LocalStore::open("vornzone")->get("level"), 5);
+}
+
+TEST_F(LocalStoreTest, FlushCompactingRewritesTheSnapshotOnlyOnceTheJournalOutgrewIt) {
+  const fs::path folder = LocalStore::directory();
+  auto size = [&](const char* file) { return fs::file_size(folder / file); };
+  auto store = LocalStore::open("vornzone");
+  store->set("level", 1);
+  store->flush();
+  auto registry = store->object("downloaded");
+  // Record by record, the way an update records its files, until the
+  // journal holds more than the snapshot (and more than the least a
+  // compaction is worth).
+  int n = 0;
+  while (size("vornzone.journal") <= std::max<std::uintmax_t>(size("vornzone.snapshot"), JournalStore::minCompactionBytes)) {
+    for (int i = 0; i < 50; ++i, ++n) registry->set("f" + std::to_string(n), record(n));
+    store->flush();
+  }
+  registry->set("last", record(-1));  // not flushed yet: the call flushes it
+  const json content = store->snapshot();
+  store->flushCompacting();
+  EXPECT_LT(size("vornzone.journal"), 64u) << "a fresh journal: its header alone";
+  EXPECT_EQ(reopened(), content);
+
+  // A journal smaller than the snapshot is left to grow.
+  store = LocalStore::open("vornzone");
+  store->object("downloaded")->set("one more", record(n));
+  struct stat before {};
+  ASSERT_EQ(::stat((folder / "vornzone.snapshot").c_str(), &before), 0);
+  store->flushCompacting();
+  struct stat after {};
+  ASSERT_EQ(::stat((folder / "vornzone.snapshot").c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino) << "the snapshot was not rewritten";
+  EXPECT_GT(size("vornzone.journal"), 64u);
+  EXPECT_EQ(reopened()["downloaded"].size(), static_cast<std::size_t>(n) + 2);
+
+  auto closed = LocalStore::open("vornzone");
+  LocalStore::closeAll();
+  EXPECT_THROW(closed->flushCompacting(), StoreError);
 }
 
 }  // namespace
