@@ -170,16 +170,20 @@ fs::path FileSystem::applicationDirectory() { return dirs().app; }
 void FileSystem::setApplicationDirectory(fs::path dir) { dirs().app = fs::absolute(std::move(dir)); }
 
 bool FileSystem::isSafeRelativeName(std::string_view name) noexcept {
+  // One pass: it runs for every name of a map, twice on a warm start.
   if (name.empty() || name.front() == '/') return false;
-  std::size_t start = 0;
-  for (;;) {
-    std::size_t slash = name.find('/', start);
-    std::string_view seg = name.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
-    if (seg.empty() || seg == "." || seg == "..") return false;
-    for (unsigned char c : seg)
-      if (c < 0x20 || c == 0x7f || c == '\\') return false;
-    if (slash == std::string_view::npos) break;
-    start = slash + 1;
+  std::size_t segStart = 0;
+  const std::size_t n = name.size();
+  for (std::size_t i = 0; i <= n; ++i) {
+    const unsigned char c = i < n ? static_cast<unsigned char>(name[i]) : '/';
+    if (c == '/') {
+      const std::size_t len = i - segStart;
+      if (len == 0 || (len == 1 && name[segStart] == '.') || (len == 2 && name[segStart] == '.' && name[segStart + 1] == '.'))
+        return false;
+      segStart = i + 1;
+    } else if (c < 0x20 || c == 0x7f || c == '\\') {
+      return false;
+    }
   }
   return true;
 }

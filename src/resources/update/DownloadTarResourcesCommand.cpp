@@ -92,12 +92,37 @@ void DownloadTarResourcesCommand::run() {
     return;
   }
   auto keep = shared_from_this();
+  listFoldersAhead();
   levelCommand_ = LoadAndParseLevelRewriterCommand::create(context(), level_);
   // A failed level list leaves the list as it was: only the interface and
   // preload sets are wanted then.
   stageListeners_.listen(*levelCommand_, CommandEvent::COMPLETE, [this](Event&) { levelListDone(); });
   stageListeners_.listen(*levelCommand_, CommandEvent::FAIL, [this](Event&) { levelListDone(); });
   levelCommand_->execute();
+}
+
+void DownloadTarResourcesCommand::listFoldersAhead() {
+  // Only a registry that is an object already: object() would make one of
+  // anything else, and the storage move looks at what is there first.
+  if (!store_->forEachMemberName(StoreKeys::DOWNLOADED, [](std::string_view) {})) return;
+  auto listings = RegistryCleanup::listingsFor(*store_->object(StoreKeys::DOWNLOADED), storageRoot());
+  if (!listings) return;
+  constexpr std::size_t kParts = 4;
+  listingsLeft_ = kParts;
+  for (std::size_t part = 0; part < kParts; ++part)
+    platform::Loop::current().runInBackground(
+        [listings, part] { RegistryCleanup::list(*listings, part, kParts); },
+        weak_.bind([listings](DownloadTarResourcesCommand* self, std::exception_ptr error) {
+          // A part that failed leaves its folders unlisted: the clean-up
+          // reads them itself.
+          if (error) Tracer::add("DownloadTarResourcesCommand: " + platform::Loop::describe(error));
+          if (--self->listingsLeft_ > 0) return;
+          self->listings_ = listings;
+          if (self->cleanUpWaits_) {
+            self->cleanUpWaits_ = false;
+            self->cleanUp();
+          }
+        }));
 }
 
 void DownloadTarResourcesCommand::levelListDone() {
@@ -208,11 +233,18 @@ void DownloadTarResourcesCommand::cleanUpAndDownload() {
 }
 
 void DownloadTarResourcesCommand::cleanUp() {
+  if (finished_) return;
+  if (listingsLeft_ > 0) {
+    // The folders read ahead are nearly in: the clean-up starts with them.
+    cleanUpWaits_ = true;
+    return;
+  }
   TimeLogger::start(CLEANUP_OPERATION);
   auto registry = store_->object(StoreKeys::DOWNLOADED);
   // The records are compared with the map here; the disk is looked at on
   // the worker pool, so that the event thread makes no call per file.
   auto plan = std::make_shared<RegistryCleanup::Plan>(RegistryCleanup::plan(*registry, *map_));
+  plan->listed = std::exchange(listings_, nullptr);
   if (plan->kept.empty() && plan->outdated.empty()) {
     cleanedUp(*plan);
     return;

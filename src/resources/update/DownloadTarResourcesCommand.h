@@ -96,6 +96,8 @@ class DownloadTarResourcesCommand : public core::ResourceUpdateCommand {
   void run() override;
 
  private:
+  // Reads the registry's folders on the pool while the level list loads.
+  void listFoldersAhead();
   void levelListDone();
   void storageMove();
   void startDeletion(const std::filesystem::path& item, const std::string& what);
@@ -130,6 +132,11 @@ class DownloadTarResourcesCommand : public core::ResourceUpdateCommand {
   std::uint32_t filesStored_ = 0;
   std::uint64_t bytesStored_ = 0;
 
+  // The folders read ahead: parts still out, and the listings once all
+  // are in; the clean-up waits for them when it comes first.
+  std::size_t listingsLeft_ = 0;
+  std::shared_ptr<const RegistryCleanup::FolderListings> listings_;
+  bool cleanUpWaits_ = false;
   std::shared_ptr<platform::LocalStore> store_;
   std::shared_ptr<const ResourceTable> map_;
   std::shared_ptr<StoredFileWriter> writer_;

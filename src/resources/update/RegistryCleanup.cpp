@@ -1,9 +1,12 @@
 #include "resources/update/RegistryCleanup.h"
 
 #include <dirent.h>
+#include <errno.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <deque>
+#include <optional>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
@@ -35,13 +38,63 @@ std::pair<std::string_view, std::string_view> splitName(std::string_view stored)
   return {stored.substr(0, slash), stored.substr(slash + 1)};
 }
 
+// What a folder was when it was read: absent, or this inode with these
+// times. Any name added, removed or renamed in it moves its times on.
+struct FolderStamp {
+  bool present = false;
+  dev_t device = 0;
+  ino_t inode = 0;
+  struct timespec modified {}, changed {};
+
+  static FolderStamp of(const struct stat& st) {
+    FolderStamp s;
+    s.present = true;
+    s.device = st.st_dev;
+    s.inode = st.st_ino;
+    s.modified = st.st_mtim;
+    s.changed = st.st_ctim;
+    return s;
+  }
+  bool operator==(const FolderStamp& o) const {
+    return present == o.present && device == o.device && inode == o.inode && modified.tv_sec == o.modified.tv_sec &&
+           modified.tv_nsec == o.modified.tv_nsec && changed.tv_sec == o.changed.tv_sec &&
+           changed.tv_nsec == o.changed.tv_nsec;
+  }
+  // The folder as it is now; nothing when it cannot be looked at, which
+  // never matches a listing (a listing is taken of a folder that opened, or
+  // of one that is not there at all).
+  static std::optional<FolderStamp> now(const std::filesystem::path& dir) {
+    struct stat st {};
+    if (::stat(dir.c_str(), &st) == 0) return S_ISDIR(st.st_mode) ? std::optional(of(st)) : std::nullopt;
+    if (errno == ENOENT || errno == ENOTDIR) return FolderStamp{};
+    return std::nullopt;
+  }
+};
+
 // The names in one folder that stand for something there, as a look-up by
 // name would find it (a link is followed, a folder counts), sorted.
 class FolderNames {
  public:
+  FolderNames() = default;
+  // Moved, never copied: the names are views into the text, which a move
+  // leaves where it is.
+  FolderNames(FolderNames&&) noexcept = default;
+  FolderNames& operator=(FolderNames&&) noexcept = default;
+  FolderNames(const FolderNames&) = delete;
+  FolderNames& operator=(const FolderNames&) = delete;
   explicit FolderNames(const std::filesystem::path& dir) {
     DIR* d = ::opendir(dir.c_str());
-    if (!d) return;
+    if (!d) {
+      // Read ahead, only a folder that is not there is known to stay empty.
+      listed_ = errno == ENOENT || errno == ENOTDIR;
+      return;
+    }
+    // Taken before the names: a change while they are read moves it on.
+    struct stat st {};
+    if (::fstat(::dirfd(d), &st) == 0) {
+      stamp_ = FolderStamp::of(st);
+      listed_ = true;
+    }
     std::vector<std::size_t> starts;
     while (dirent* e = ::readdir(d)) {
       std::string_view n(e->d_name);
@@ -51,7 +104,8 @@ class FolderNames {
         if (::fstatat(::dirfd(d), e->d_name, &st, 0) != 0) continue;
       }
       starts.push_back(text_.size());
-      text_.append(n).push_back('\0');
+      text_.insert(text_.end(), n.begin(), n.end());
+      text_.push_back('\0');
     }
     ::closedir(d);
     names_.reserve(starts.size());
@@ -59,13 +113,65 @@ class FolderNames {
     std::sort(names_.begin(), names_.end());
   }
   bool has(std::string_view name) const { return std::binary_search(names_.begin(), names_.end(), name); }
+  // Whether the listing may stand for the folder as it is now.
+  bool stillCurrent(const std::filesystem::path& dir) const {
+    if (!listed_) return false;
+    const auto now = FolderStamp::now(dir);
+    return now && *now == stamp_;
+  }
 
  private:
-  std::string text_;
+  std::vector<char> text_;
   std::vector<std::string_view> names_;
+  FolderStamp stamp_;
+  bool listed_ = false;
 };
 
+std::filesystem::path folderPath(const std::filesystem::path& root, std::string_view folder) {
+  return folder.empty() ? root : root / std::string(folder);
+}
+
 }  // namespace
+
+class RegistryCleanup::FolderListings {
+ public:
+  std::filesystem::path root;
+  std::vector<std::string> folders;
+  // By index of folders; each part writes its own.
+  std::vector<FolderNames> names;
+  std::unordered_map<std::string_view, std::size_t> index;
+};
+
+std::shared_ptr<RegistryCleanup::FolderListings> RegistryCleanup::listingsFor(const platform::StoreObject& registry,
+                                                                            const std::filesystem::path& root) {
+  auto l = std::make_shared<FolderListings>();
+  l->root = root;
+  // Records of one folder mostly follow each other: the last folder is
+  // compared first, and only a new one is looked up and checked.
+  std::deque<std::string> found;  // stays where it is as it grows
+  std::unordered_set<std::string_view> seen;
+  std::string last;
+  bool any = false;
+  registry.forEachText("name", [&](std::string_view, std::optional<std::string_view> stored) {
+    if (!stored) return;
+    const std::string_view dir = splitName(*stored).first;
+    if (any && dir == last) return;
+    last.assign(dir);
+    any = true;
+    // Nothing outside the root is read, whatever a record says.
+    if (seen.count(dir) || (!dir.empty() && !FileSystem::isSafeRelativeName(dir))) return;
+    seen.insert(found.emplace_back(dir));
+  });
+  l->folders.assign(found.begin(), found.end());
+  if (l->folders.empty()) return nullptr;
+  l->names.resize(l->folders.size());
+  for (std::size_t i = 0; i < l->folders.size(); ++i) l->index.emplace(l->folders[i], i);
+  return l;
+}
+
+void RegistryCleanup::list(FolderListings& l, std::size_t part, std::size_t parts) {
+  for (std::size_t f = part; f < l.folders.size(); f += parts) l.names[f] = FolderNames(folderPath(l.root, l.folders[f]));
+}
 
 RegistryCleanup::Plan RegistryCleanup::plan(const platform::StoreObject& registry, const ResourceTable& map) {
   Plan p;
@@ -113,7 +219,13 @@ void RegistryCleanup::check(Plan& p, const std::filesystem::path& root, std::siz
     }
   for (std::size_t f = part; f < p.folders.size(); f += parts) {
     const auto& folder = p.folders[f];
-    const FolderNames names(folder.path.empty() ? root : root / std::string(folder.path));
+    const auto dir = folderPath(root, folder.path);
+    const FolderNames* ahead = nullptr;
+    if (p.listed && p.listed->root == root)
+      if (auto it = p.listed->index.find(folder.path); it != p.listed->index.end()) ahead = &p.listed->names[it->second];
+    const bool current = ahead && ahead->stillCurrent(dir);
+    const FolderNames read = current ? FolderNames() : FolderNames(dir);
+    const FolderNames& names = current ? *ahead : read;
     for (const auto i : folder.kept) p.missing[i] = !names.has(splitName(p.kept[i]->md5Name).second);
   }
   if (parts == 1) p.checked = true;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -85,6 +86,54 @@ TEST_F(StoredFilesTest, CleanupDropsOutdatedAndVanishedRecordsAndOnlyFilesNoReco
   // Flushed as it went: the next run sees the same registry.
   json want = {{"kept.swf", {{"name", "lib/kept.2.swf"}}}, {"alias.png", {{"name", "lib/shared.1.png"}}}};
   EXPECT_EQ(reopenedRegistry(), want);
+}
+
+// Folders read ahead stand in for the clean-up's own reading only while
+// they are unchanged: whatever the disk did in between is what counts.
+TEST_F(StoredFilesTest, CleanupWithFoldersReadAheadSeesTheDiskAsItIsAtTheCheck) {
+  auto map = table({{"a1", "lib/a/1.png", 1}, {"a2", "lib/a/2.png", 1}, {"b3", "lib/b/3.png", 1}, {"top", "top.js", 1}});
+  struct Case {
+    std::string what;
+    std::function<void()> between;
+    std::vector<std::string> vanished;
+  };
+  const Case cases[] = {
+      {"nothing", [] {}, {}},
+      {"a file removed", [&] { fs::remove(root / "lib/a/1.png"); }, {"a1"}},
+      {"a folder removed", [&] { fs::remove_all(root / "lib/b"); }, {"b3"}},
+      {"a folder put in another's place",
+       [&] {
+         fs::rename(root / "lib/a", dir / "a.old");
+         put("lib/a/1.png");
+       },
+       {"a2"}},
+      {"a file at the root removed", [&] { fs::remove(root / "top.js"); }, {"top"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(root);
+    fs::remove_all(dir / "a.old");
+    auto registry = store->object("downloaded");
+    registry->clear();
+    for (const auto& e : map.list()) {
+      put(std::string(e.md5Name));
+      registry->set(std::string(e.key), {{"name", std::string(e.md5Name)}});
+    }
+    store->flush();
+    auto ahead = RegistryCleanup::listingsFor(*registry, root);
+    ASSERT_NE(ahead, nullptr);
+    RegistryCleanup::list(*ahead, 0, 2);
+    RegistryCleanup::list(*ahead, 1, 2);
+    c.between();
+
+    auto plan = RegistryCleanup::plan(*registry, map);
+    plan.listed = ahead;
+    RegistryCleanup::check(plan, root);
+    auto r = RegistryCleanup::apply(plan, *registry, *store);
+    EXPECT_EQ(r.vanished, c.vanished.size());
+    for (const auto& name : c.vanished) EXPECT_FALSE(registry->has(name)) << name;
+    EXPECT_EQ(registry->size(), map.list().size() - c.vanished.size());
+  }
 }
 
 std::string sha256Hex(const std::string& bytes) {

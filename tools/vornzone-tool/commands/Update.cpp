@@ -319,7 +319,7 @@ int run(const std::vector<std::string>& argv) {
     mapSize = rewriter->list().size();
     auto registry = platform::LocalStore::open(core::StoreKeys::STORE_NAME)->object(core::StoreKeys::DOWNLOADED);
     missing = resources::TarUpdatePlan::chooseFiles(
-                  rewriter->list(), [&](std::string_view n) { return registry->has(std::string(n)); },
+                  rewriter->list(), [&](std::string_view n) { return registry->has(n); },
                   [&](std::string_view n) { return rewriter->neededForLevelHash.contains(n); },
                   toolkit::ScaleSettings::low())
                   .names.size();
