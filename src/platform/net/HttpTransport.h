@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 #include <string_view>
 
 #include "platform/net/URLRequest.h"
@@ -53,6 +54,14 @@ class HttpTransferSink {
   // holds no byte takes any piece. Must not dispatch, cancel or call back
   // into the transport.
   virtual bool receive(const std::uint8_t* data, std::size_t size) = 0;
+  // The whole body at once, in a block the sink may take over (swapping its
+  // own in) rather than copy: a transport that holds the whole body offers
+  // it here first. False: not taken, and receive() gets the bytes. The same
+  // rules as receive().
+  virtual bool receiveWhole(std::vector<std::uint8_t>& body) {
+    (void)body;
+    return false;
+  }
 
   virtual void transferOpen(int status, std::int64_t contentLength) = 0;  // contentLength -1: unknown
   // size bytes were received since the previous notice.

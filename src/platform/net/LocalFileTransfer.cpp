@@ -14,6 +14,7 @@
 
 #include "platform/fs/FileSystem.h"
 #include "platform/loop/Loop.h"
+#include "platform/net/URLLoader.h"
 #include "platform/values/Url.h"
 
 namespace vorn::platform {
@@ -89,6 +90,9 @@ void readWhole(const std::filesystem::path& path, Outcome& out) {
     ::close(fd);
     return;
   }
+  // Room past the end for a reader that reads ahead of it: the loader takes
+  // this block over as it is.
+  out.bytes.reserve(static_cast<std::size_t>(st.st_size) + URLLoader::READ_AHEAD);
   out.bytes.resize(static_cast<std::size_t>(st.st_size));
   std::size_t got = 0;
   for (;;) {
@@ -136,12 +140,12 @@ void State::deliver() {
   }
   if (!outcome.bytes.empty() && sink) {
     bool taken = false;
-    loop.invoke([&] { taken = sink->receive(outcome.bytes.data(), outcome.bytes.size()); });
+    const std::size_t n = outcome.bytes.size();
+    loop.invoke([&] { taken = sink->receiveWhole(outcome.bytes) || sink->receive(outcome.bytes.data(), outcome.bytes.size()); });
     if (!taken) {
       waiting = true;
       return;
     }
-    const std::size_t n = outcome.bytes.size();
     std::vector<std::uint8_t>().swap(outcome.bytes);  // "= {}" would keep the memory
     if (sink) loop.invoke([&] { sink->transferData(n); });
   }

@@ -62,6 +62,15 @@ class URLLoader::Sink final : public HttpTransferSink {
     return true;
   }
 
+  bool receiveWhole(std::vector<std::uint8_t>& body) override {
+    // A body read whole (a local file) becomes the loader's as it is: a
+    // 4 MB resource map is not copied on the loop thread.
+    auto& bytes = owner_.data_.bytes();
+    if (!bytes.empty()) return false;
+    bytes.swap(body);
+    return true;
+  }
+
   void transferData(std::size_t size) override {
     owner_.bytesLoaded_ += size;
     ProgressEvent e(ProgressEvent::PROGRESS, static_cast<double>(owner_.bytesLoaded_),

@@ -185,11 +185,17 @@ RegistryCleanup::Plan RegistryCleanup::plan(const platform::StoreObject& registr
     p.outdated.push_back({std::string(name), stored ? std::string(*stored) : std::string(), false});
   });
   std::unordered_map<std::string_view, std::size_t> folderOf;
+  // Records of one folder mostly follow each other: the last folder is
+  // compared before any look-up.
+  std::size_t last = 0;
   for (std::size_t i = 0; i < p.kept.size(); ++i) {
     const std::string_view dir = splitName(p.kept[i]->md5Name).first;
-    auto [it, fresh] = folderOf.try_emplace(dir, p.folders.size());
-    if (fresh) p.folders.push_back({dir, {}});
-    p.folders[it->second].kept.push_back(static_cast<std::uint32_t>(i));
+    if (p.folders.empty() || p.folders[last].path != dir) {
+      auto [it, fresh] = folderOf.try_emplace(dir, p.folders.size());
+      if (fresh) p.folders.push_back({dir, {}});
+      last = it->second;
+    }
+    p.folders[last].kept.push_back(static_cast<std::uint32_t>(i));
   }
   p.missing.assign(p.kept.size(), 0);
   if (p.outdated.empty()) return p;
