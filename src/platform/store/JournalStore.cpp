@@ -449,13 +449,14 @@ void JournalStore::appendBatch(const std::string& record) {
 void JournalStore::compact() {
   const std::uint64_t generation = generation_ + 1;
   std::string snap;
+  // What the files hold now is about what the new snapshot holds: room for
+  // it up front, so that a large store is not copied as the text grows
+  // (pages reserved and never written cost no memory).
+  snap.reserve(static_cast<std::size_t>(snapshotBytes_ + journalEnd_));
   StoreCodec::frame(snap, StoreCodec::headerBody(StoreCodec::snapshotFile, generation));
-  std::string cbor;
-  for (const auto& [key, slot] : data_) {
-    cbor.clear();
-    encodeValue(slot, cbor);
-    StoreCodec::frame(snap, StoreCodec::keyBodyEncoded(key, cbor));
-  }
+  // Each value straight into the text: the registry alone is megabytes.
+  for (const auto& [key, slot] : data_)
+    StoreCodec::frameKeyInPlace(snap, key, [&](std::string& out) { encodeValue(slot, out); });
   StoreCodec::frame(snap, StoreCodec::endBody(generation, data_.size()));
   std::string journal;
   StoreCodec::frame(journal, StoreCodec::headerBody(StoreCodec::journalFile, generation));

@@ -117,6 +117,32 @@ class DepthLimitedSax {
 
 }  // namespace
 
+std::size_t StoreCodec::openFrame(std::string& out) {
+  const std::size_t at = out.size();
+  out.append(recordOverhead, '\0');
+  return at;
+}
+
+void StoreCodec::closeFrame(std::string& out, std::size_t at) {
+  const std::string_view body = std::string_view(out).substr(at + recordOverhead);
+  char head[recordOverhead];
+  auto n = static_cast<std::uint32_t>(body.size());
+  for (int i = 0; i < 4; ++i) {
+    head[i] = static_cast<char>((magic >> (8 * i)) & 0xff);
+    head[4 + i] = static_cast<char>((n >> (8 * i)) & 0xff);
+  }
+  const std::uint32_t crc = recordCrc(head + 4, body);
+  for (int i = 0; i < 4; ++i) head[8 + i] = static_cast<char>((crc >> (8 * i)) & 0xff);
+  out.replace(at, recordOverhead, head, recordOverhead);
+}
+
+void StoreCodec::putString(std::string& out, std::string_view s) { vorn::platform::putString(out, s); }
+
+void StoreCodec::putLengthAt(std::string& out, std::size_t at, std::size_t length) {
+  auto n = static_cast<std::uint32_t>(length);
+  for (int i = 0; i < 4; ++i) out[at + i] = static_cast<char>((n >> (8 * i)) & 0xff);
+}
+
 void StoreCodec::frame(std::string& out, std::string_view body) {
   char length[4];
   auto n = static_cast<std::uint32_t>(body.size());

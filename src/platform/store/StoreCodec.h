@@ -49,6 +49,13 @@ class StoreCodec {
 
   // Appends one framed record.
   static void frame(std::string& out, std::string_view body);
+  // A record written in place: openFrame() appends the room for its head and
+  // gives where it starts; the body is appended after it; closeFrame() fills
+  // the head in for the body that follows it to the end of out.
+  static std::size_t openFrame(std::string& out);
+  static void closeFrame(std::string& out, std::size_t at);
+  static void putString(std::string& out, std::string_view s);
+  static void putLengthAt(std::string& out, std::size_t at, std::size_t length);
 
   struct Framed {
     std::string_view body;
@@ -65,6 +72,20 @@ class StoreCodec {
   static std::string keyBody(std::string_view key, const nlohmann::json& value);
   // The same with the value's CBOR as it is.
   static std::string keyBodyEncoded(std::string_view key, std::string_view cbor);
+  // frame(out, keyBodyEncoded(key, cbor)) with the CBOR written in place by
+  // encode(out) (which appends one item to out): a large value is not
+  // copied into a body and then into the file's text.
+  template <class Encode>
+  static void frameKeyInPlace(std::string& out, std::string_view key, Encode&& encode) {
+    const std::size_t at = openFrame(out);
+    out += keyRecord;
+    putString(out, key);
+    const std::size_t lengthAt = out.size();
+    out.append(4, '\0');
+    encode(out);
+    putLengthAt(out, lengthAt, out.size() - lengthAt - 4);
+    closeFrame(out, at);
+  }
 
   struct Header {
     char fileKind = 0;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/store/JournalStore.h"
+#include "platform/store/StoreCodec.h"
 #include "platform/store/LocalStore.h"
 #include "platform/store/StoreImage.h"
 #include "support/TestSupport.h"
@@ -70,6 +71,31 @@ class StoreRecoveryTest : public vorn::test::LoopTest {
 
   vorn::test::TempDir dir;
 };
+
+// A compaction writes each key's record in place; a reader knows only the
+// framed form, so the bytes must be the same.
+TEST(StoreCodecTest, AKeyRecordWrittenInPlaceIsTheFramedRecord) {
+  const std::string cases[][2] = {
+      {"", ""},
+      {"level", "\x07"},
+      {"downloaded", std::string(300 * 1024, 'x')},  // beyond any small buffer
+      {"d\xc3\xa9j\xc3\xa0", std::string("\0\xff", 2)},
+  };
+  for (const auto& [key, cbor] : cases) {
+    SCOPED_TRACE(key);
+    std::string framed = "before", inPlace = "before";
+    StoreCodec::frame(framed, StoreCodec::keyBodyEncoded(key, cbor));
+    StoreCodec::frameKeyInPlace(inPlace, key, [&](std::string& out) { out += cbor; });
+    EXPECT_EQ(inPlace, framed);
+    auto r = StoreCodec::readRecord(inPlace, 6);
+    ASSERT_TRUE(r.has_value());
+    std::string k;
+    std::string_view v;
+    ASSERT_TRUE(StoreCodec::parseKeyRaw(r->body, k, v));
+    EXPECT_EQ(k, key);
+    EXPECT_EQ(v, cbor);
+  }
+}
 
 TEST_F(StoreRecoveryTest, JournalBatchesReplayOverTheSnapshot) {
   auto states = storeWithThreeBatches();
