@@ -22,6 +22,9 @@
 #                         counting its earlier runs into the same folder
 #   VORN_FUZZ_OUT=DIR     working folder (corpora, artifacts, logs, summary)
 #   VORN_FUZZ_NO_BUILD=1  use the fuzz build as it is
+#   VORN_FUZZ_BUILD=DIR   the fuzz build to run (default build/fuzz), e.g. a
+#                         second one configured from the preset, so that a
+#                         rebuild does not replace binaries a run is using
 #   VORN_FUZZ_RSS_MB=N    memory limit per target process (default 2560)
 #   VORN_FUZZ_FORK=N      run each target as N processes (libFuzzer's -fork),
 #                         for the slow targets: JOBS x N cores in all
@@ -36,7 +39,8 @@ out=${VORN_FUZZ_OUT:-$root/build/fuzz/run}
 runs=${VORN_FUZZ_RUNS:-0}
 rss=${VORN_FUZZ_RSS_MB:-2560}
 fork=${VORN_FUZZ_FORK:-1}
-bin=$root/build/fuzz/bin
+build=${VORN_FUZZ_BUILD:-$root/build/fuzz}
+bin=$build/bin
 
 case $seconds in '' | *[!0-9]*) echo "fuzz.sh: SECONDS must be a whole number" >&2; exit 64 ;; esac
 case $jobs in '' | *[!0-9]* | 0) echo "fuzz.sh: JOBS must be a whole number above 0" >&2; exit 64 ;; esac
@@ -53,8 +57,8 @@ else
 fi
 
 if [ "${VORN_FUZZ_NO_BUILD:-}" != "1" ] && [ "$seconds" -gt 0 ]; then
-  cmake --preset fuzz >/dev/null
-  cmake --build --preset fuzz -j "$jobs" --target "${targets[@]/#/fuzz_}"
+  cmake --preset fuzz -B "$build" >/dev/null
+  cmake --build "$build" -j "$jobs" --target "${targets[@]/#/fuzz_}"
 fi
 
 mkdir -p "$out/corpus" "$out/artifacts" "$out/logs"
