@@ -1,4 +1,6 @@
 // vornzone-tool: support commands over the launcher's own code.
+#include <dlfcn.h>
+
 #include <cstdio>
 #include <exception>
 #include <map>
@@ -23,7 +25,34 @@ const std::vector<ToolCommand>& toolCommands() { return registry(); }
 
 }  // namespace vorn::tool
 
+namespace {
+
+// The commands that draw live in libvornzone-tool-screens.so, linked against
+// the launcher library; loading it maps SDL2, Cairo and the rest, which the
+// other commands never need. It is found the way the tool's own library is
+// (the executable's run path), registers its commands as it loads and stays
+// loaded: the registered commands run its code. Empty when it loaded, the
+// loader's reason otherwise.
+const std::string& loadScreenCommands() {
+  static const std::string failure = [] {
+    if (dlopen("libvornzone-tool-screens.so", RTLD_NOW | RTLD_LOCAL)) return std::string();
+    const char* why = dlerror();
+    return std::string(why ? why : "unknown reason");
+  }();
+  return failure;
+}
+
+const vorn::tool::ToolCommand* findCommand(const std::string& name) {
+  for (const auto& c : vorn::tool::toolCommands())
+    if (c.name == name) return &c;
+  return nullptr;
+}
+
+}  // namespace
+
 static void printOverview() {
+  if (const auto& failure = loadScreenCommands(); !failure.empty())
+    std::fprintf(stderr, "vornzone-tool: the screen commands are missing: %s\n", failure.c_str());
   std::printf("usage: vornzone-tool COMMAND [ARGS...]\n       vornzone-tool --help | --version\n\ncommands:\n");
   std::map<std::string, std::string> sorted;
   for (const auto& c : vorn::tool::toolCommands()) sorted[c.name] = c.summary;
@@ -41,8 +70,10 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (args[0] == "--version") args[0] = "version";
-  for (const auto& c : vorn::tool::toolCommands()) {
-    if (c.name != args[0]) continue;
+  const vorn::tool::ToolCommand* command = findCommand(args[0]);
+  if (!command && loadScreenCommands().empty()) command = findCommand(args[0]);
+  if (command) {
+    const auto& c = *command;
     std::vector<std::string> rest(args.begin() + 1, args.end());
     const std::string program = "vornzone-tool " + c.name;
     // Only before "--": after it "--help" is a name like any other.
@@ -64,5 +95,7 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
+  if (const auto& failure = loadScreenCommands(); !failure.empty())
+    std::fprintf(stderr, "vornzone-tool: the screen commands are missing: %s\n", failure.c_str());
   return reportUsage("vornzone-tool", "unknown command " + vorn::cli::shown(args[0]));
 }
