@@ -4,7 +4,7 @@
 # themselves (RPATH and VORN_APP_DIR_FROM_BIN), so the tree can be moved or
 # installed under any prefix.
 # The headless library, the launcher library on it, and vornzone-tool's
-# module of the commands that draw (it loads it by name from its run path).
+# module of the commands that draw (it loads it from the library folder beside its own).
 install(TARGETS vornheadless vornlauncher vornzone-tool-screens LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
 install(TARGETS vornzone vornzone-tool vornzone-devserver vornpack RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 # Assembled at build time (the vornzone_app target); the font module is in it.

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -29,15 +30,31 @@ namespace {
 
 // The commands that draw live in libvornzone-tool-screens.so, linked against
 // the launcher library; loading it maps SDL2, Cairo and the rest, which the
-// other commands never need. It is found the way the tool's own library is
-// (the executable's run path), registers its commands as it loads and stays
-// loaded: the registered commands run its code. Empty when it loaded, the
-// loader's reason otherwise.
+// other commands never need. It lies in the library folder beside the
+// executable's folder, installed (VORN_LIB_FROM_BIN) or in the build tree
+// (VORN_BUILD_LIB_FROM_BIN); it is opened by path because a bare name would
+// be looked up along the run path of whoever calls dlopen, which under a
+// sanitizer is the sanitizer's runtime. It registers its commands as it loads
+// and stays loaded: the registered commands run its code. Empty when it
+// loaded, the reason otherwise.
 const std::string& loadScreenCommands() {
   static const std::string failure = [] {
-    if (dlopen("libvornzone-tool-screens.so", RTLD_NOW | RTLD_LOCAL)) return std::string();
-    const char* why = dlerror();
-    return std::string(why ? why : "unknown reason");
+    constexpr const char* kModule = "libvornzone-tool-screens.so";
+    std::error_code ec;
+    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec) return std::string("the executable's own path is unknown: ") + ec.message();
+    std::string looked;
+    for (const char* relative : {VORN_LIB_FROM_BIN, VORN_BUILD_LIB_FROM_BIN}) {
+      const std::filesystem::path candidate = (exe.parent_path() / relative / kModule).lexically_normal();
+      if (!std::filesystem::exists(candidate, ec)) {
+        looked += (looked.empty() ? "" : ", ") + candidate.string();
+        continue;
+      }
+      if (dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL)) return std::string();
+      const char* why = dlerror();
+      return std::string(why ? why : candidate.string() + ": unknown reason");
+    }
+    return std::string(kModule) + " is not there (looked for " + looked + ")";
   }();
   return failure;
 }

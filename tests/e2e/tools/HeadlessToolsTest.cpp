@@ -4,6 +4,7 @@
 // that draw come from a module it loads only when one of them is asked for.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -56,4 +57,30 @@ TEST(HeadlessTools, TheToolFindsItsDrawingCommandsWhenAskedForThem) {
   const auto bad = e2e::shell(e2e::binary("vornzone-tool") + " progress-sample --frob 2>&1");
   EXPECT_EQ(bad.status, 64) << bad.out;
   EXPECT_NE(bad.out.find("vornzone-tool progress-sample: "), std::string::npos) << bad.out;
+}
+
+TEST(HeadlessTools, WithoutItsDrawingModuleTheToolSaysSoAndKeepsItsOwnCommands) {
+  // A copy of the tool in a folder with no library folder beside it: its run
+  // path still finds the headless library, but there is no module to load.
+  test::TempDir dir;
+  std::filesystem::create_directories(dir / "bin");
+  const auto copy = dir / "bin/vornzone-tool";
+  std::filesystem::copy_file(e2e::binary("vornzone-tool"), copy);
+  const std::string tool = test::shellQuote(copy.string());
+
+  const auto drawing = e2e::shell(tool + " render-sample --out x.png 2>&1");
+  EXPECT_EQ(drawing.status, 64) << drawing.out;
+  EXPECT_NE(drawing.out.find("vornzone-tool: the screen commands are missing: libvornzone-tool-screens.so is not there"),
+            std::string::npos)
+      << drawing.out;
+  EXPECT_NE(drawing.out.find("vornzone-tool: unknown command 'render-sample'"), std::string::npos) << drawing.out;
+
+  const auto version = e2e::shell(tool + " version 2>&1");
+  EXPECT_EQ(version.status, 0) << version.out;
+  EXPECT_EQ(version.out, std::string("vornzone-tool ") + VORN_VERSION + "\n");
+
+  const auto overview = e2e::shell(tool + " --help 2>/dev/null");
+  EXPECT_EQ(overview.status, 0);
+  EXPECT_NE(overview.out.find("\n  update "), std::string::npos) << overview.out;
+  EXPECT_EQ(overview.out.find("render-sample"), std::string::npos) << overview.out;
 }
