@@ -23,6 +23,8 @@
 #   VORN_FUZZ_OUT=DIR     working folder (corpora, artifacts, logs, summary)
 #   VORN_FUZZ_NO_BUILD=1  use the fuzz build as it is
 #   VORN_FUZZ_RSS_MB=N    memory limit per target process (default 2560)
+#   VORN_FUZZ_FORK=N      run each target as N processes (libFuzzer's -fork),
+#                         for the slow targets: JOBS x N cores in all
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -33,10 +35,12 @@ shift $(( $# < 2 ? $# : 2 ))
 out=${VORN_FUZZ_OUT:-$root/build/fuzz/run}
 runs=${VORN_FUZZ_RUNS:-0}
 rss=${VORN_FUZZ_RSS_MB:-2560}
+fork=${VORN_FUZZ_FORK:-1}
 bin=$root/build/fuzz/bin
 
 case $seconds in '' | *[!0-9]*) echo "fuzz.sh: SECONDS must be a whole number" >&2; exit 64 ;; esac
 case $jobs in '' | *[!0-9]* | 0) echo "fuzz.sh: JOBS must be a whole number above 0" >&2; exit 64 ;; esac
+case $fork in '' | *[!0-9]* | 0) echo "fuzz.sh: VORN_FUZZ_FORK must be a whole number above 0" >&2; exit 64 ;; esac
 
 if [ $# -gt 0 ]; then
   targets=("$@")
@@ -97,6 +101,9 @@ fuzz_one() {
     [ "$left" -gt 0 ] || break
     local args=(-max_total_time="$left" -max_len="$len" -rss_limit_mb="$rss" -artifact_prefix="$art"
                 -print_final_stats=1 -close_fd_mask=1 $(options_for "$t"))
+    # A forked run prints no final statistics of its own: its last progress
+    # line ("#N: cov: ...") holds the executions of all its processes.
+    [ "$fork" -gt 1 ] && args+=(-fork="$fork")
     if [ "$runs" -gt 0 ]; then
       [ $((before + done_runs)) -lt "$runs" ] || break
       args+=(-runs=$((runs - before - done_runs)))

@@ -10,6 +10,7 @@
 // any other input stands for itself. The same bytes replay the same way in
 // the replay build and under libFuzzer.
 
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -19,6 +20,13 @@ namespace vorn::fuzz {
 
 inline constexpr unsigned char kRepeatMark = 0xFE;
 inline constexpr std::size_t kMaxExpanded = 1u << 20;
+// Targets whose real inputs are small files (a device profile, vornpack's
+// levels file, an offer list) expand no further than their max_len. Depth
+// does not need more: 64 KiB still nests ten thousand deep with six-byte
+// openers. At a megabyte the few expanded inputs of such a corpus took most
+// of its time (half a second a run under the sanitizers, against a
+// millisecond for the rest).
+inline constexpr std::size_t kSmallFileExpanded = 64u << 10;
 
 // Loops of the harness itself that the fuzzer's instrumentation would trace
 // on every turn, at more cost than the target.

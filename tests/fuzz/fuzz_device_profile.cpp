@@ -8,7 +8,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string expanded;
-  std::string_view text = vorn::fuzz::expandInput(data, size, expanded);
+  std::string_view text = vorn::fuzz::expandInput(data, size, expanded, vorn::fuzz::kSmallFileExpanded);
   try {
     auto p = vorn::platform::desktop::DeviceProfile::parse(text, "fuzz.json");
     // What the backend derives from a profile must hold for any accepted one.

@@ -26,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string expanded;
   nlohmann::json input;
   try {
-    input = vorn::platform::parseJson(vorn::fuzz::expandInput(data, size, expanded));
+    input = vorn::platform::parseJson(vorn::fuzz::expandInput(data, size, expanded, vorn::fuzz::kSmallFileExpanded));
   } catch (const vorn::platform::JsonError&) {
     return 0;
   }

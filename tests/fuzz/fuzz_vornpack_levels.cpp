@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       "VornMobileClasses.swf", "lib/graphics/gui/swf/blocks.swf", "lib/graphics/icons/a.png",
       "lib/sounds/guisfx.swf", "locale.js",                       "t1_tutorial_intro.swf"};
   std::string expanded;
-  const std::string_view text = vorn::fuzz::expandInput(data, size, expanded);
+  const std::string_view text = vorn::fuzz::expandInput(data, size, expanded, vorn::fuzz::kSmallFileExpanded);
   LevelsSelection selection;
   try {
     selection = parseLevelsFile(text);

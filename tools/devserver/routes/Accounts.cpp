@@ -33,7 +33,11 @@ Accounts Accounts::parse(const std::string& text) {
   if (!root.is_object() || !root.contains("tokens") || !root["tokens"].is_object())
     throw std::runtime_error("no \"tokens\" object");
   Accounts out;
-  for (const auto& [token, entry] : root["tokens"].items()) {
+  for (const auto& item : root["tokens"].items()) {
+    // Plain references, not structured bindings: clang before 16 cannot
+    // capture those in a lambda, and the fuzz build uses the system clang.
+    const std::string& token = item.key();
+    const auto& entry = item.value();
     auto bad = [&](const std::string& what) { return std::runtime_error("token entry " + std::to_string(out.size() + 1) + ": " + what); };
     if (token.empty()) throw bad("an empty token");
     if (!entry.is_object()) throw bad("not an object");
