@@ -44,8 +44,11 @@ const std::string& loadScreenCommands() {
     const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
     if (ec) return std::string("the executable's own path is unknown: ") + ec.message();
     std::string looked;
+    std::filesystem::path previous;
     for (const char* relative : {VORN_LIB_FROM_BIN, VORN_BUILD_LIB_FROM_BIN}) {
       const std::filesystem::path candidate = (exe.parent_path() / relative / kModule).lexically_normal();
+      if (candidate == previous) continue;  // installed and built alike (lib/)
+      previous = candidate;
       if (!std::filesystem::exists(candidate, ec)) {
         looked += (looked.empty() ? "" : ", ") + candidate.string();
         continue;
