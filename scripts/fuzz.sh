@@ -22,9 +22,13 @@
 #                         counting its earlier runs into the same folder
 #   VORN_FUZZ_OUT=DIR     working folder (corpora, artifacts, logs, summary)
 #   VORN_FUZZ_NO_BUILD=1  use the fuzz build as it is
+#   VORN_FUZZ_BUILD=DIR   the fuzz build to run (default build/fuzz), e.g. a
+#                         second one configured from the preset, so that a
+#                         rebuild does not replace binaries a run is using
 #   VORN_FUZZ_RSS_MB=N    memory limit per target process (default 2560)
-#   VORN_FUZZ_FORK=N      run each target as N processes (libFuzzer's -fork),
-#                         for the slow targets: JOBS x N cores in all
+#   VORN_FUZZ_FORK=N      run each target as N processes on its corpus
+#                         (libFuzzer's -jobs), for the slow targets: JOBS x N
+#                         cores in all
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -36,7 +40,8 @@ out=${VORN_FUZZ_OUT:-$root/build/fuzz/run}
 runs=${VORN_FUZZ_RUNS:-0}
 rss=${VORN_FUZZ_RSS_MB:-2560}
 fork=${VORN_FUZZ_FORK:-1}
-bin=$root/build/fuzz/bin
+build=${VORN_FUZZ_BUILD:-$root/build/fuzz}
+bin=$build/bin
 
 case $seconds in '' | *[!0-9]*) echo "fuzz.sh: SECONDS must be a whole number" >&2; exit 64 ;; esac
 case $jobs in '' | *[!0-9]* | 0) echo "fuzz.sh: JOBS must be a whole number above 0" >&2; exit 64 ;; esac
@@ -53,8 +58,8 @@ else
 fi
 
 if [ "${VORN_FUZZ_NO_BUILD:-}" != "1" ] && [ "$seconds" -gt 0 ]; then
-  cmake --preset fuzz >/dev/null
-  cmake --build --preset fuzz -j "$jobs" --target "${targets[@]/#/fuzz_}"
+  cmake --preset fuzz -B "$build" >/dev/null
+  cmake --build "$build" -j "$jobs" --target "${targets[@]/#/fuzz_}"
 fi
 
 mkdir -p "$out/corpus" "$out/artifacts" "$out/logs"
@@ -80,6 +85,15 @@ options_for() {
   return 0
 }
 
+# Executions of one libFuzzer process by its log: the final statistics, or,
+# when a crash ended it before them, its last progress line.
+executions_in() {
+  local n
+  n=$(sed -n 's/^stat::number_of_executed_units: *//p' "$1" | tail -1)
+  [ -n "$n" ] || n=$(grep -ao '^#[0-9]*' "$1" | tail -1 | tr -d '#')
+  echo "${n:-0}"
+}
+
 # One target for its time: libFuzzer again after every crash until the time
 # (or the number of runs) is spent. Writes TARGET.result: executions, seconds.
 fuzz_one() {
@@ -101,25 +115,34 @@ fuzz_one() {
     [ "$left" -gt 0 ] || break
     local args=(-max_total_time="$left" -max_len="$len" -rss_limit_mb="$rss" -artifact_prefix="$art"
                 -print_final_stats=1 -close_fd_mask=1 $(options_for "$t"))
-    # A forked run prints no final statistics of its own: its last progress
-    # line ("#N: cov: ...") holds the executions of all its processes.
-    [ "$fork" -gt 1 ] && args+=(-fork="$fork")
     if [ "$runs" -gt 0 ]; then
       [ $((before + done_runs)) -lt "$runs" ] || break
-      args+=(-runs=$((runs - before - done_runs)))
+      # Each process of the target gets its share of what is left.
+      args+=(-runs=$(( (runs - before - done_runs + fork - 1) / fork )))
     fi
     part=$((part + 1))
     echo "=== part $part: ${args[*]}" >>"$log"
-    "$bin/fuzz_$t" "${args[@]}" "$corpus" "$root/tests/fuzz/corpus/$t" $(extra_for "$t") >>"$log.part" 2>&1 || true
-    n=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log.part" | tail -1)
-    if [ -z "$n" ]; then
-      # A crash ends the process before the final statistics: the last
-      # progress line says how far it got.
-      n=$(grep -o '^#[0-9]*' "$log.part" | tail -1 | tr -d '#')
-    fi
-    done_runs=$((done_runs + ${n:-0}))
-    local crashed=0
-    grep -q "Test unit written" "$log.part" && crashed=1
+    # Several processes of one target run as libFuzzer's jobs: independent
+    # fuzzers on the shared corpus, each logging to fuzz-N.log in the folder
+    # it starts in. Its -fork mode ran the targets that set up much per
+    # process at half the rate, restarting them for every short job.
+    local jobs_dir=$out/logs/$t.jobs
+    rm -rf "$jobs_dir"
+    mkdir -p "$jobs_dir"
+    local multi=()
+    [ "$fork" -gt 1 ] && multi=(-jobs="$fork" -workers="$fork")
+    (cd "$jobs_dir" && "$bin/fuzz_$t" "${args[@]}" "${multi[@]}" "$corpus" "$root/tests/fuzz/corpus/$t" $(extra_for "$t")) \
+      >"$jobs_dir/main.log" 2>&1 || true
+    n=0
+    local crashed=0 f
+    for f in "$jobs_dir"/*.log; do
+      [ "$fork" -gt 1 ] && [ "${f##*/}" = main.log ] && { cat "$f" >>"$log.part"; continue; }
+      n=$((n + $(executions_in "$f")))
+      grep -q "Test unit written" "$f" && crashed=1
+      cat "$f" >>"$log.part"
+    done
+    done_runs=$((done_runs + n))
+    rm -rf "$jobs_dir"
     # Keep the head and the end of each part: the statistics and any report.
     { head -n 40 "$log.part"; echo "..."; tail -n 80 "$log.part"; } >>"$log"
     rm -f "$log.part"

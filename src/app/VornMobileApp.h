@@ -37,7 +37,7 @@
 #include "platform/events/WeakFactory.h"
 #include "platform/loop/Loop.h"
 #include "platform/modules/ClassSpace.h"
-#include "core/IAuthView.h"
+#include "core/views/IAuthView.h"
 #include "core/LauncherContext.h"
 #include "gamemodule/IMobileGameControllerWrapper.h"
 #include "gamemodule/StageEventBus.h"

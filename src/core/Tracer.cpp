@@ -6,7 +6,6 @@
 #include "platform/log/DebugConsole.h"
 #include "platform/log/LogText.h"
 #include "platform/log/StackTrace.h"
-#include "core/TracerPanelView.h"
 
 namespace vorn::core {
 
@@ -64,11 +63,6 @@ void Tracer::initWithPanel(std::unique_ptr<TracerPanel> p) {
   g_inited = true;
   panel() = std::move(p);
   toTop();
-}
-
-void Tracer::init(std::shared_ptr<platform::DisplayObjectContainer> container) {
-  if (g_inited || !container) return;
-  initWithPanel(TracerPanelView::create(std::move(container)));
 }
 
 std::string Tracer::stackText(const std::string& message) {

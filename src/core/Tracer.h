@@ -49,7 +49,8 @@ class Tracer {
   // panel is built by TracerPanelView::create (the display tree's side).
   static void initWithPanel(std::unique_ptr<TracerPanel> panel);
   // Builds the on-screen panel (TracerPanelView) on the container; only the
-  // first call of init or initWithPanel has an effect.
+  // first call of init or initWithPanel has an effect. Part of the launcher
+  // library (core/views), not of the headless one: it builds display objects.
   static void init(std::shared_ptr<platform::DisplayObjectContainer> container);
 
   // The call stack at this point, headed by "Error: " + message; "null" when

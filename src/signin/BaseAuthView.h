@@ -36,7 +36,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/IAuthView.h"
+#include "core/views/IAuthView.h"
 #include "core/PreloadContext.h"
 #include "platform/bundles/BundleManager.h"
 #include "platform/display/DisplayObjectContainer.h"

@@ -1,6 +1,9 @@
 // vornzone-tool: support commands over the launcher's own code.
+#include <dlfcn.h>
+
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -23,7 +26,53 @@ const std::vector<ToolCommand>& toolCommands() { return registry(); }
 
 }  // namespace vorn::tool
 
+namespace {
+
+// The commands that draw live in libvornzone-tool-screens.so, linked against
+// the launcher library; loading it maps SDL2, Cairo and the rest, which the
+// other commands never need. It lies in the library folder beside the
+// executable's folder, installed (VORN_LIB_FROM_BIN) or in the build tree
+// (VORN_BUILD_LIB_FROM_BIN); it is opened by path because a bare name would
+// be looked up along the run path of whoever calls dlopen, which under a
+// sanitizer is the sanitizer's runtime. It registers its commands as it loads
+// and stays loaded: the registered commands run its code. Empty when it
+// loaded, the reason otherwise.
+const std::string& loadScreenCommands() {
+  static const std::string failure = [] {
+    constexpr const char* kModule = "libvornzone-tool-screens.so";
+    std::error_code ec;
+    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec) return std::string("the executable's own path is unknown: ") + ec.message();
+    std::string looked;
+    std::filesystem::path previous;
+    for (const char* relative : {VORN_LIB_FROM_BIN, VORN_BUILD_LIB_FROM_BIN}) {
+      const std::filesystem::path candidate = (exe.parent_path() / relative / kModule).lexically_normal();
+      if (candidate == previous) continue;  // installed and built alike (lib/)
+      previous = candidate;
+      if (!std::filesystem::exists(candidate, ec)) {
+        looked += (looked.empty() ? "" : ", ") + candidate.string();
+        continue;
+      }
+      if (dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL)) return std::string();
+      const char* why = dlerror();
+      return std::string(why ? why : candidate.string() + ": unknown reason");
+    }
+    return std::string(kModule) + " is not there (looked for " + looked + ")";
+  }();
+  return failure;
+}
+
+const vorn::tool::ToolCommand* findCommand(const std::string& name) {
+  for (const auto& c : vorn::tool::toolCommands())
+    if (c.name == name) return &c;
+  return nullptr;
+}
+
+}  // namespace
+
 static void printOverview() {
+  if (const auto& failure = loadScreenCommands(); !failure.empty())
+    std::fprintf(stderr, "vornzone-tool: the screen commands are missing: %s\n", failure.c_str());
   std::printf("usage: vornzone-tool COMMAND [ARGS...]\n       vornzone-tool --help | --version\n\ncommands:\n");
   std::map<std::string, std::string> sorted;
   for (const auto& c : vorn::tool::toolCommands()) sorted[c.name] = c.summary;
@@ -41,8 +90,10 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (args[0] == "--version") args[0] = "version";
-  for (const auto& c : vorn::tool::toolCommands()) {
-    if (c.name != args[0]) continue;
+  const vorn::tool::ToolCommand* command = findCommand(args[0]);
+  if (!command && loadScreenCommands().empty()) command = findCommand(args[0]);
+  if (command) {
+    const auto& c = *command;
     std::vector<std::string> rest(args.begin() + 1, args.end());
     const std::string program = "vornzone-tool " + c.name;
     // Only before "--": after it "--help" is a name like any other.
@@ -64,5 +115,7 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
+  if (const auto& failure = loadScreenCommands(); !failure.empty())
+    std::fprintf(stderr, "vornzone-tool: the screen commands are missing: %s\n", failure.c_str());
   return reportUsage("vornzone-tool", "unknown command " + vorn::cli::shown(args[0]));
 }

@@ -35,6 +35,24 @@ void jpegFail(j_common_ptr info) {
 
 void jpegQuiet(j_common_ptr, int) {}
 
+// The per-pixel loops are functions of their own so that the fuzz build can
+// leave them untraced: they decide nothing, and tracing their loop test cost
+// a picture of sixteen million pixels most of its decoding time.
+void rgbaToPremultiplied(const std::uint8_t* rgba, std::uint32_t* out, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::uint8_t* p = &rgba[i * 4];
+    std::uint32_t argb = (std::uint32_t(p[3]) << 24) | (std::uint32_t(p[0]) << 16) | (std::uint32_t(p[1]) << 8) | p[2];
+    out[i] = BitmapData::premultiply(argb);
+  }
+}
+
+void rgbRowToOpaque(const std::uint8_t* rgb, std::uint32_t* out, std::size_t width) {
+  for (std::size_t x = 0; x < width; ++x) {
+    const std::uint8_t* p = &rgb[x * 3];
+    out[x] = 0xFF000000u | (std::uint32_t(p[0]) << 16) | (std::uint32_t(p[1]) << 8) | p[2];
+  }
+}
+
 }  // namespace
 
 std::shared_ptr<BitmapData> PictureDecoder::decode(std::span<const std::uint8_t> bytes) {
@@ -66,12 +84,7 @@ std::shared_ptr<BitmapData> PictureDecoder::decodePng(std::span<const std::uint8
   }
   auto bd = std::make_shared<BitmapData>(int(image.width), int(image.height), transparent, 0);
   std::uint32_t* out = bd->pixels();
-  std::size_t n = std::size_t(image.width) * image.height;
-  for (std::size_t i = 0; i < n; ++i) {
-    const std::uint8_t* p = &rgba[i * 4];
-    std::uint32_t argb = (std::uint32_t(p[3]) << 24) | (std::uint32_t(p[0]) << 16) | (std::uint32_t(p[1]) << 8) | p[2];
-    out[i] = BitmapData::premultiply(argb);
-  }
+  rgbaToPremultiplied(rgba.data(), out, std::size_t(image.width) * image.height);
   bd->changed();
   return bd;
 }
@@ -118,11 +131,7 @@ std::shared_ptr<BitmapData> PictureDecoder::decodeJpeg(std::span<const std::uint
     JSAMPROW rp = row->data();
     std::size_t y = info.output_scanline;
     if (jpeg_read_scanlines(&info, &rp, 1) != 1) break;
-    for (std::size_t x = 0; x < info.output_width; ++x) {
-      const std::uint8_t* p = &(*row)[x * 3];
-      out[y * info.output_width + x] =
-          0xFF000000u | (std::uint32_t(p[0]) << 16) | (std::uint32_t(p[1]) << 8) | p[2];
-    }
+    rgbRowToOpaque(row->data(), out + y * info.output_width, info.output_width);
   }
   jpeg_finish_decompress(&info);
   jpeg_destroy_decompress(&info);

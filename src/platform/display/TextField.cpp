@@ -5,7 +5,7 @@
 #include "platform/text/HtmlText.h"
 #include "platform/display/Stage.h"
 #include "platform/display/TextEvent.h"
-#include "platform/text/Utf8.h"
+#include "platform/values/Utf8.h"
 #include "platform/log/DebugConsole.h"
 #include "platform/text/FontRegistry.h"
 

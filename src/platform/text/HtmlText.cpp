@@ -8,7 +8,7 @@
 #include <optional>
 #include <vector>
 
-#include "platform/text/Utf8.h"
+#include "platform/values/Utf8.h"
 
 namespace vorn::platform {
 

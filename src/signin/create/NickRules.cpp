@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-#include "platform/text/Utf8.h"
+#include "platform/values/Utf8.h"
 
 namespace vorn::signin {
 

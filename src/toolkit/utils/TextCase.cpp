@@ -1,6 +1,6 @@
 #include "toolkit/utils/TextCase.h"
 
-#include "platform/text/Utf8.h"
+#include "platform/values/Utf8.h"
 
 namespace vorn::toolkit {
 

@@ -19,7 +19,8 @@ TEST(Install, PutsEverythingInItsPlaceAndTheInstalledLauncherRunsFromThere) {
                                         " --prefix " + test::shellQuote(prefix.string()) + " 2>&1");
   ASSERT_EQ(installed.status, 0) << installed.out;
   for (const char* file : {"bin/vornzone", "bin/vornzone-tool", "bin/vornzone-devserver", "bin/vornpack",
-                           "lib/libvornlauncher.so", "share/vornzone/app/mobile-config.xml",
+                           "lib/libvornheadless.so", "lib/libvornlauncher.so", "lib/libvornzone-tool-screens.so",
+                           "share/vornzone/app/mobile-config.xml",
                            "share/vornzone/app/opensans.swf", "share/vornzone/app/settings.json",
                            "share/doc/vornzone/README.md", "share/doc/vornzone/architecture.md"})
     EXPECT_TRUE(fs::exists(prefix / file)) << file;
@@ -30,6 +31,18 @@ TEST(Install, PutsEverythingInItsPlaceAndTheInstalledLauncherRunsFromThere) {
   EXPECT_NE(libs.out.find("libvornlauncher.so => " + (prefix / "bin/../lib/libvornlauncher.so").string()),
             std::string::npos)
       << libs.out;
+
+  // The installed tool loads the installed headless library, and its drawing
+  // commands' module from the prefix too (with LD_LIBRARY_PATH unset, only
+  // its run path can lead there).
+  const auto toolLibs = test::runShell("ldd " + test::shellQuote((prefix / "bin/vornzone-tool").string()));
+  EXPECT_NE(toolLibs.out.find("libvornheadless.so => " + (prefix / "bin/../lib/libvornheadless.so").string()),
+            std::string::npos)
+      << toolLibs.out;
+  e2e::ChildProcess screenHelp({(prefix / "bin/vornzone-tool").string(), "render-sample", "--help"}, dir.path(), "v3",
+                               {{"LD_LIBRARY_PATH", std::nullopt}});
+  ASSERT_EQ(screenHelp.wait(std::chrono::seconds(10)), 0) << screenHelp.stderrText();
+  EXPECT_EQ(screenHelp.stdoutText().rfind("usage: vornzone-tool render-sample", 0), 0u) << screenHelp.stdoutText();
 
   e2e::ChildProcess launcherVersion({(prefix / "bin/vornzone").string(), "--version"}, dir.path(), "v1");
   e2e::ChildProcess toolVersion({(prefix / "bin/vornzone-tool").string(), "version"}, dir.path(), "v2");

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "platform/app/Application.h"
-#include "platform/desktop/DesktopRuntime.h"
+#include "platform/desktop/window/DesktopRuntime.h"
 #include "platform/desktop/ProfileNativeHalf.h"
-#include "platform/desktop/Presenter.h"
+#include "platform/desktop/window/Presenter.h"
 #include "platform/desktop/UvLoop.h"
 #include "platform/display/BitmapData.h"
 #include "platform/display/Shape.h"

@@ -12,7 +12,7 @@
 
 #include "platform/app/KeyboardEvent.h"
 #include "platform/display/MouseEvent.h"
-#include "platform/desktop/SdlWindow.h"
+#include "platform/desktop/window/SdlWindow.h"
 #include "platform/display/Shape.h"
 #include "support/PrivateXvfb.h"
 #include "support/TestSupport.h"

@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "platform/app/KeyboardEvent.h"
-#include "platform/desktop/DesktopRuntime.h"
-#include "platform/desktop/HelperWebViewHost.h"
+#include "platform/desktop/window/DesktopRuntime.h"
+#include "platform/desktop/window/HelperWebViewHost.h"
 #include "platform/desktop/UvLoop.h"
 #include "platform/display/Stage.h"
 #include "platform/events/ErrorEvent.h"

@@ -5,7 +5,7 @@
 #include "platform/display/Stage.h"
 #include "platform/render/Renderer.h"
 #include "core/Tracer.h"
-#include "core/TracerPanelView.h"
+#include "core/views/TracerPanelView.h"
 #include "support/TestSupport.h"
 #include "unit/render/TestFonts.h"
 

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "platform/app/KeyboardEvent.h"
-#include "platform/desktop/HeadlessPresenter.h"
+#include "platform/desktop/window/HeadlessPresenter.h"
 #include "platform/display/BitmapData.h"
 #include "platform/display/Shape.h"
 #include "support/TestSupport.h"

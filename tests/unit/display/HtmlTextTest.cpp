@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "platform/text/HtmlText.h"
-#include "platform/text/Utf8.h"
+#include "platform/values/Utf8.h"
 
 using namespace vorn::platform;
 

@@ -10,7 +10,7 @@
 #include "../DevServer.h"
 #include "../RequestFaults.h"
 #include "SignInState.h"
-#include "platform/text/Utf8.h"
+#include "platform/values/Utf8.h"
 
 namespace vorn::devserver {
 

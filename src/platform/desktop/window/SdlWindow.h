@@ -17,7 +17,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/desktop/Presenter.h"
+#include "platform/desktop/window/Presenter.h"
 
 struct SDL_Surface;
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/desktop/Presenter.h"
+#include "platform/desktop/window/Presenter.h"
 
 namespace vorn::platform::desktop {
 

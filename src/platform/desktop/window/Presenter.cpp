@@ -1,4 +1,4 @@
-#include "platform/desktop/Presenter.h"
+#include "platform/desktop/window/Presenter.h"
 
 #include "platform/loop/Loop.h"
 

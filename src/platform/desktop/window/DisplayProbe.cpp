@@ -1,4 +1,4 @@
-#include "platform/desktop/DisplayProbe.h"
+#include "platform/desktop/window/DisplayProbe.h"
 
 #include <SDL2/SDL.h>
 

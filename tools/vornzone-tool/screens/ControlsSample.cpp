@@ -18,9 +18,9 @@
 #include <vector>
 
 #include "../ToolCommand.h"
-#include "support/FontModule.h"
+#include "screens/FontModule.h"
 #include "locale/l10n.h"
-#include "platform/desktop/HeadlessPresenter.h"
+#include "platform/desktop/window/HeadlessPresenter.h"
 #include "platform/desktop/UvLoop.h"
 #include "platform/display/Matrix.h"
 #include "platform/display/Shape.h"

@@ -5,7 +5,7 @@
 // passes applicationKeyHandler() to setDeviceKeyHandler.
 
 #include "platform/app/Application.h"
-#include "platform/desktop/Presenter.h"
+#include "platform/desktop/window/Presenter.h"
 
 namespace vorn::platform::desktop {
 

@@ -1,4 +1,4 @@
-#include "platform/desktop/SdlWindow.h"
+#include "platform/desktop/window/SdlWindow.h"
 
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_syswm.h>
@@ -8,7 +8,7 @@
 #include <cmath>
 #include <stdexcept>
 
-#include "platform/desktop/SdlKeys.h"
+#include "platform/desktop/window/SdlKeys.h"
 #include "platform/log/DebugConsole.h"
 #include "platform/loop/Loop.h"
 

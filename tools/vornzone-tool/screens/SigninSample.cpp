@@ -17,9 +17,9 @@
 #include <nlohmann/json.hpp>
 
 #include "../ToolCommand.h"
-#include "support/FontModule.h"
+#include "screens/FontModule.h"
 #include "core/PreloadContext.h"
-#include "platform/desktop/HeadlessPresenter.h"
+#include "platform/desktop/window/HeadlessPresenter.h"
 #include "platform/desktop/UvLoop.h"
 #include "platform/display/Sprite.h"
 #include "platform/display/Stage.h"

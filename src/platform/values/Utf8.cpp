@@ -1,4 +1,4 @@
-#include "platform/text/Utf8.h"
+#include "platform/values/Utf8.h"
 
 namespace vorn::platform {
 

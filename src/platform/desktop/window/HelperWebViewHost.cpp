@@ -1,4 +1,4 @@
-#include "platform/desktop/HelperWebViewHost.h"
+#include "platform/desktop/window/HelperWebViewHost.h"
 
 #include <sys/wait.h>
 #include <unistd.h>

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "../ToolCommand.h"
-#include "platform/desktop/HeadlessPresenter.h"
+#include "platform/desktop/window/HeadlessPresenter.h"
 #include "platform/display/Bitmap.h"
 #include "platform/display/BitmapData.h"
 #include "platform/display/DropShadowFilter.h"

@@ -1,4 +1,4 @@
-#include "platform/desktop/HeadlessPresenter.h"
+#include "platform/desktop/window/HeadlessPresenter.h"
 
 namespace vorn::platform::desktop {
 

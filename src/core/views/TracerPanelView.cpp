@@ -1,4 +1,4 @@
-#include "core/TracerPanelView.h"
+#include "core/views/TracerPanelView.h"
 
 #include <algorithm>
 
@@ -8,6 +8,15 @@
 namespace vorn::core {
 
 using namespace vorn::platform;
+
+// Defined beside the panel it builds rather than in Tracer.cpp: the log itself
+// then needs nothing of the display tree, so the headless tools link the log
+// without the drawing libraries, and only a caller that has a display
+// container (and so links the launcher library) reaches this.
+void Tracer::init(std::shared_ptr<DisplayObjectContainer> container) {
+  if (Tracer::inited() || !container) return;
+  initWithPanel(TracerPanelView::create(std::move(container)));
+}
 
 std::unique_ptr<TracerPanelView> TracerPanelView::create(std::shared_ptr<DisplayObjectContainer> container) {
   std::unique_ptr<TracerPanelView> v(new TracerPanelView());

@@ -1,4 +1,4 @@
-#include "support/FontModule.h"
+#include "screens/FontModule.h"
 
 #include <unistd.h>
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "../ToolCommand.h"
-#include "platform/desktop/DisplayProbe.h"
+#include "platform/desktop/window/DisplayProbe.h"
 
 namespace {
 

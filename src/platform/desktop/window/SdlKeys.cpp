@@ -1,4 +1,4 @@
-#include "platform/desktop/SdlKeys.h"
+#include "platform/desktop/window/SdlKeys.h"
 
 #include <SDL2/SDL_keycode.h>
 

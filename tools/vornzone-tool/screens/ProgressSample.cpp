@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "../ToolCommand.h"
-#include "support/FontModule.h"
+#include "screens/FontModule.h"
 #include "locale/l10n.h"
-#include "platform/desktop/HeadlessPresenter.h"
+#include "platform/desktop/window/HeadlessPresenter.h"
 #include "platform/desktop/UvLoop.h"
 #include "platform/display/Sprite.h"
 #include "platform/display/Stage.h"

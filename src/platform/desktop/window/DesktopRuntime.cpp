@@ -1,4 +1,4 @@
-#include "platform/desktop/DesktopRuntime.h"
+#include "platform/desktop/window/DesktopRuntime.h"
 
 #include <SDL2/SDL.h>
 #include <uv.h>
@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "platform/app/Application.h"
-#include "platform/desktop/ApplicationKeys.h"
+#include "platform/desktop/window/ApplicationKeys.h"
 #include "platform/desktop/CurlTransport.h"
-#include "platform/desktop/DisplayProbe.h"
-#include "platform/desktop/HeadlessPresenter.h"
-#include "platform/desktop/HelperWebViewHost.h"
-#include "platform/desktop/SdlWindow.h"
+#include "platform/desktop/window/DisplayProbe.h"
+#include "platform/desktop/window/HeadlessPresenter.h"
+#include "platform/desktop/window/HelperWebViewHost.h"
+#include "platform/desktop/window/SdlWindow.h"
 #include "platform/desktop/UvLoop.h"
 #include "platform/display/Stage.h"
 #include "platform/fs/FileSystem.h"
