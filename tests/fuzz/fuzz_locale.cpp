@@ -31,7 +31,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     constexpr std::string_view bundle = "_bundle";
     if (key.size() >= bundle.size() && key.compare(key.size() - bundle.size(), bundle.size(), bundle) == 0) {
       const std::string stem = key.substr(0, key.size() - bundle.size());
-      if (file.texts.count(stem)) continue;  // a text key, not a definition stem
+      // A text key, not a definition stem: the file's own, or one the domain
+      // held before the merge.
+      if (file.texts.count(stem) || stem == "kept") continue;
       auto def = domain->getResourceDefinition(stem);
       if (!value.empty() && (!def || def->bundle != value)) std::abort();
     }
