@@ -455,8 +455,9 @@ void JournalStore::compact() {
   snap.reserve(static_cast<std::size_t>(snapshotBytes_ + journalEnd_));
   StoreCodec::frame(snap, StoreCodec::headerBody(StoreCodec::snapshotFile, generation));
   // Each value straight into the text: the registry alone is megabytes.
-  for (const auto& [key, slot] : data_)
-    StoreCodec::frameKeyInPlace(snap, key, [&](std::string& out) { encodeValue(slot, out); });
+  for (const auto& entry : data_)
+    StoreCodec::frameKeyInPlace(snap, entry.first,
+                                [&](std::string& out) { encodeValue(entry.second, out); });
   StoreCodec::frame(snap, StoreCodec::endBody(generation, data_.size()));
   std::string journal;
   StoreCodec::frame(journal, StoreCodec::headerBody(StoreCodec::journalFile, generation));

@@ -85,7 +85,8 @@ TEST(StoreCodecTest, AKeyRecordWrittenInPlaceIsTheFramedRecord) {
     SCOPED_TRACE(key);
     std::string framed = "before", inPlace = "before";
     StoreCodec::frame(framed, StoreCodec::keyBodyEncoded(key, cbor));
-    StoreCodec::frameKeyInPlace(inPlace, key, [&](std::string& out) { out += cbor; });
+    const std::string& body = cbor;
+    StoreCodec::frameKeyInPlace(inPlace, key, [&](std::string& out) { out += body; });
     EXPECT_EQ(inPlace, framed);
     auto r = StoreCodec::readRecord(inPlace, 6);
     ASSERT_TRUE(r.has_value());
