@@ -302,6 +302,36 @@ void StoreMembers::encode(std::string& out) const {
   }
 }
 
+std::size_t StoreMembers::encodedSize() const {
+  const auto headLength = [](std::uint64_t arg) -> std::size_t {
+    return arg < 24 ? 1 : arg <= 0xFF ? 2 : arg <= 0xFFFF ? 3 : arg <= 0xFFFFFFFFull ? 5 : 9;
+  };
+  std::size_t n = headLength(live_);
+  for (const auto& m : members_)
+    if (m.block != kDead) n += headLength(m.keyLength) + m.keyLength + m.valueLength;
+  return n;
+}
+
+void StoreMembers::encodeInPieces(const std::function<void(std::string_view)>& fn, std::size_t piece) const {
+  std::string buf;
+  buf.reserve(piece + 16);
+  putHead(buf, 5, live_);
+  for (const auto& m : members_) {
+    if (m.block == kDead) continue;
+    putHead(buf, 3, m.keyLength);
+    const std::size_t n = static_cast<std::size_t>(m.keyLength) + m.valueLength;
+    if (buf.size() + n > piece) {
+      fn(buf);
+      buf.clear();
+    }
+    if (n >= piece)
+      fn(std::string_view(bytesOf(m), n));
+    else
+      buf.append(bytesOf(m), n);
+  }
+  if (!buf.empty()) fn(buf);
+}
+
 bool StoreMembers::decode(std::string_view cbor, StoreMembers& out, std::size_t depthLeft) {
   out.clear();
   int major = 0;

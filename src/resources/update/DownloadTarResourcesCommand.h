@@ -51,6 +51,7 @@ class StoreObject;
 namespace vorn::resources {
 
 class DownloadAndParseTarCommand;
+class ResourceProperty;
 class ResourceTable;
 class TarParserEvent;
 
@@ -146,10 +147,17 @@ class DownloadTarResourcesCommand : public core::ResourceUpdateCommand {
   platform::ListenerGroup stageListeners_;
   // Per sub-download, dropped when it ends: its listeners, and the names it
   // was asked for that have not arrived (each counted once, whatever the
-  // archive repeats or adds).
+  // archive repeats or adds): a flag per entry of the map, which is where
+  // every name asked for comes from, and the names themselves only for any
+  // the map does not list.
   struct Sub {
     platform::ListenerGroup listeners;
-    std::unordered_set<std::string> outstanding;
+    std::vector<bool> outstandingEntries;
+    std::unordered_set<std::string> outstandingNames;
+    std::size_t outstanding = 0;
+    // Whether the name was outstanding; it is not any more. entry: the
+    // map's entry for the name, or null.
+    bool arrived(const ResourceTable& map, const ResourceProperty* entry, const std::string& name);
   };
   std::map<DownloadAndParseTarCommand*, Sub> subs_;
   // The sub-download held back while the writes catch up.
