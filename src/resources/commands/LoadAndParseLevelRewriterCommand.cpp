@@ -56,12 +56,12 @@ void LoadAndParseLevelRewriterCommand::run() {
   const auto store = StageSupport::store();
   const auto storedUrl = store->get(kUrlKey);
   if (storedUrl.is_string() && storedUrl.get<std::string>() == url_) {
-    // Only the names count: they are taken without decoding the rest. A
-    // stored list that is no object is no list at all: fetched again.
-    LevelList stored;
-    if (store->forEachMemberName(kListKey, [&](std::string_view name) { stored.add(name); })) {
+    // Only the names count: the list is read where the store keeps it,
+    // nothing decoded. A stored list that is no object is no list at all:
+    // fetched again.
+    if (store->forEachMemberName(kListKey, [](std::string_view) {})) {
       core::Tracer::add("LoadAndParseLevelRewriterCommand allready loaded");
-      rewriter->neededForLevelHash = std::move(stored);
+      rewriter->neededForLevelHash = LevelList::over(store->object(kListKey));
       completeWithContext();
       return;
     }
@@ -108,7 +108,8 @@ void LoadAndParseLevelRewriterCommand::loadCompleteHandler() {
       }
       if (stored) {
         StageSupport::flush("LoadAndParseLevelRewriterCommand");
-        list = LevelList::fromJson(*decoded);
+        // The store holds the list now: read there, not copied.
+        list = LevelList::over(store->object(kListKey));
       }
     }
   }
