@@ -24,8 +24,8 @@
 // holds at most URLStream::MAX_UNREAD (1 MB) beyond the entry the parser
 // waits for, curl keeps at most one read back (256 kB) while the stream
 // refuses more, and the writes hold StoredFileWriter::MAX_PENDING_BYTES
-// (4 MB, with 512 bytes counted per file) before the download is held: about
-// 5.3 MB plus the largest file. The loop thread parses and records; every
+// (1 MB, with 512 bytes counted per file) before the download is held: about
+// 2.3 MB plus the largest file. The loop thread parses and records; every
 // file is written on the worker pool.
 
 #include <cstdint>
