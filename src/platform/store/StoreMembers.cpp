@@ -393,7 +393,15 @@ StoreValue StoreValue::from(Json value) {
   StoreValue v;
   if (value.is_object()) {
     v.isObject = true;
-    v.members = StoreMembers::fromJson(value);
+    // Each member of the tree goes once it is encoded: a large object is
+    // never held both ways at once.
+    auto& object = value.get_ref<Json::object_t&>();
+    std::string cbor;
+    for (auto it = object.begin(); it != object.end(); it = object.erase(it)) {
+      cbor.clear();
+      Json::to_cbor(it->second, nlohmann::detail::output_adapter<char>(cbor));
+      v.members.setEncoded(it->first, cbor);
+    }
   } else {
     v.tree = std::move(value);
   }

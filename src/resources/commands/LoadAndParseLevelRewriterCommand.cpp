@@ -92,7 +92,7 @@ void LoadAndParseLevelRewriterCommand::loadCompleteHandler() {
   {
     // The decoded tree and the text are done with before the next stage
     // runs, which it does inside completeWithContext().
-    const auto decoded = LevelList::decode(loader_->data, &why);
+    auto decoded = LevelList::decode(loader_->data, &why);
     dropLoader();
     if (decoded) {
       const auto store = StageSupport::store();
@@ -100,7 +100,9 @@ void LoadAndParseLevelRewriterCommand::loadCompleteHandler() {
       try {
         // The list first: a value the store refuses leaves the stored list
         // and its address as they were.
-        store->set(kListKey, *decoded);
+        // Moved: the tree of a list of every file is megabytes, and the
+        // store keeps the list in its own form.
+        store->set(kListKey, std::move(*decoded));
         store->set(kUrlKey, url_);
         stored = true;
       } catch (const platform::StoreError& e) {
