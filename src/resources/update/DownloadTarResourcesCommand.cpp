@@ -298,6 +298,9 @@ void DownloadTarResourcesCommand::download() {
   DebugConsole::write("DownloadTarResourcesCommand.download() " + std::to_string(total_) + " " +
                       std::to_string(groups.size() == 1 ? 1u : streamNum_));
 
+  // A record for each name asked for, without the registry's index and
+  // list doubling their way there.
+  registry->reserve(registry->size() + total_);
   writer_ = std::make_shared<StoredFileWriter>(storageRoot(), store_, registry, map_);
 
   sequence_ = std::make_shared<platform::SequenceCommand>();

@@ -182,6 +182,26 @@ TEST_F(LocalStoreTest, FlushWithoutChangesWritesNothing) {
   EXPECT_EQ(store->bytesWritten(), written);
 }
 
+// Room made ahead in a live object is no change: nothing to flush, the
+// members and their order as they were, and later members land after them.
+TEST_F(LocalStoreTest, RoomMadeInAnObjectChangesNothing) {
+  auto store = LocalStore::open("vornzone");
+  auto registry = store->object("downloaded");
+  for (int i = 0; i < 3; ++i) registry->set("f" + std::to_string(i), record(i));
+  store->flush();
+  const auto written = store->bytesWritten();
+  registry->reserve(10000);
+  registry->reserve(1);  // less than it holds: nothing at all
+  store->flush();
+  EXPECT_EQ(store->bytesWritten(), written);
+  registry->set("f3", record(3));
+  std::vector<std::string> order;
+  registry->forEachText("name", [&](std::string_view key, std::optional<std::string_view>) { order.emplace_back(key); });
+  EXPECT_EQ(order, (std::vector<std::string>{"f0", "f1", "f2", "f3"}));
+  store->flush();
+  EXPECT_EQ(reopened()["downloaded"].size(), 4u);
+}
+
 TEST_F(LocalStoreTest, FlushCostFollowsTheChangeNotTheStore) {
   auto store = LocalStore::open("vornzone");
   auto registry = store->object("downloaded");
