@@ -405,6 +405,8 @@ void JournalStore::prepareDirectory() {
 }
 
 void JournalStore::keepCopies() {
+  // Every flush asks, and an update flushes once per file it records.
+  if (!keepSnapshotCopy_ && !keepJournalCopy_) return;
   for (auto [flag, path] : {std::pair{&keepSnapshotCopy_, snapshotPath()}, std::pair{&keepJournalCopy_, journalPath()}}) {
     if (!*flag) continue;
     auto r = readWhole(path);
