@@ -202,9 +202,12 @@ void ResourceTable::classify(const ResourceConfig& config) {
   if (i < entries_.size()) apply(entries_[i], matcher.match(entries_[i].key));
 }
 
+bool ResourceTable::storedNamesCurrent() const {
+  return storedNamesChecked_ != 0 && storedNamesChecked_ == platform::FileSystem::storedNamesGeneration();
+}
+
 bool ResourceTable::storable(const ResourceProperty& entry) const {
-  if (storedNamesChecked_ != 0 && storedNamesChecked_ == platform::FileSystem::storedNamesGeneration())
-    return entry.storedNameChecked;
+  if (storedNamesCurrent()) return entry.storedNameChecked;
   return platform::FileSystem::isStoredName(entry.md5Name);
 }
 

@@ -70,7 +70,9 @@ class ResourceTable {
   // changed since, asked again otherwise. A warm start asks it of every
   // entry and then again of every record of the registry.
   bool storable(const ResourceProperty& entry) const;
+  // Any thread, while no other uses the table.
   void checkStoredNames();
+  bool storedNamesCurrent() const;
 
  private:
   // Fixed-size blocks, so entries never move when more text arrives.

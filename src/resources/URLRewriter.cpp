@@ -56,6 +56,10 @@ URLRewriter::URLRewriter(ResourceTable fullHash, std::string serverPath,
       // The store's own live entry, made (not flushed) when missing, so what
       // this rewriter records reaches disk with anyone's next flush.
       registry_(platform::LocalStore::open(kStoreName)->object(kRegistryKey)) {
+  reserveMapCopies();
+}
+
+void URLRewriter::reserveMapCopies() {
   // The map's own copy is the launcher's, below either root: no stored name
   // of the map it came from may overwrite it.
   platform::FileSystem::reservePath(platform::FileSystem::storageRoot() / MAP_FILE);
@@ -72,7 +76,7 @@ void URLRewriter::prepare(std::int32_t level) {
   hash_ = full_;
   prepared_ = true;
 
-  full_->checkStoredNames();
+  if (!full_->storedNamesCurrent()) full_->checkStoredNames();
   std::size_t unsafe = 0;
   for (const auto& entry : full_->list()) {
     if (!entry.pathInStorage || full_->storable(entry)) continue;

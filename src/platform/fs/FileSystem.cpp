@@ -202,7 +202,8 @@ fs::path FileSystem::resolveBelow(const fs::path& root, std::string_view name) {
 void FileSystem::reservePath(const fs::path& p) {
   auto& r = reserved();
   std::lock_guard<std::mutex> lock(r.mutex);
-  r.paths.insert(normalAbsolute(p).string());
+  // Reserving a path again changes nothing: answers kept stay good.
+  if (!r.paths.insert(normalAbsolute(p).string()).second) return;
   r.viewsCurrent = false;
   ++g_storedNamesGeneration;
 }

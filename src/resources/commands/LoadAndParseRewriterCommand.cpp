@@ -43,6 +43,9 @@ void LoadAndParseRewriterCommand::readAhead() {
     return;  // run() reads the ordinary way and reports why
   }
   ahead_ = ahead;
+  // Reserved before the names are checked on the pool, so that the rewriter
+  // made of the table later leaves their answers standing.
+  URLRewriter::reserveMapCopies();
   std::weak_ptr<LoadAndParseRewriterCommand> weak =
       std::static_pointer_cast<LoadAndParseRewriterCommand>(shared_from_this());
   platform::Loop::current().runInBackground(
@@ -53,6 +56,7 @@ void LoadAndParseRewriterCommand::readAhead() {
         if (json.substr(0, 3) == "\xEF\xBB\xBF") json.remove_prefix(3);
         ResourceMapReader reader;
         ahead->table = reader.read(json, text.capacity() - text.size(), &ahead->report);
+        ahead->table->checkStoredNames();
       },
       [ahead, weak](std::exception_ptr) {
         // A failure is the ordinary read's to report, when it is wanted.

@@ -181,6 +181,12 @@ TEST(ResourceTable, StoredNamesCheckedOnceFollowLaterReservationsAndRoots) {
   vorn::platform::FileSystem::reservePath(dir / "a" / "own");
   EXPECT_FALSE(storable("late")) << "reserved after the check";
   EXPECT_TRUE(storable("ok"));
+  // Reserving the same path again changes nothing, so answers checked since stay.
+  table.checkStoredNames();
+  EXPECT_TRUE(table.storedNamesCurrent());
+  vorn::platform::FileSystem::reservePath(dir / "a" / "own");
+  EXPECT_TRUE(table.storedNamesCurrent());
+  EXPECT_FALSE(storable("late"));
   // Under another root the reservation no longer applies.
   vorn::platform::FileSystem::setStorageRoot(dir / "b");
   EXPECT_TRUE(storable("late"));
