@@ -368,9 +368,7 @@ std::string FileSystem::readFile(const fs::path& p) {
   return ss.str();
 }
 
-namespace {
-
-FileSystem::Stamp stampOfStat(const struct stat& st) {
+FileSystem::Stamp FileSystem::stampOf(const struct ::stat& st) noexcept {
   const auto ns = [](const struct timespec& t) {
     return static_cast<std::int64_t>(t.tv_sec) * 1000000000 + static_cast<std::int64_t>(t.tv_nsec);
   };
@@ -383,12 +381,10 @@ FileSystem::Stamp stampOfStat(const struct stat& st) {
   return s;
 }
 
-}  // namespace
-
 std::optional<FileSystem::Stamp> FileSystem::stampOf(const fs::path& p) noexcept {
   struct stat st {};
   if (::stat(p.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
-  return stampOfStat(st);
+  return stampOf(st);
 }
 
 std::string FileSystem::readFileStamped(const fs::path& p, std::size_t spare, Stamp& stamp) {
@@ -403,7 +399,7 @@ std::string FileSystem::readFileStamped(const fs::path& p, std::size_t spare, St
   if (!S_ISREG(st.st_mode)) throw FileError(systemError("cannot read", p, S_ISDIR(st.st_mode) ? EISDIR : EINVAL));
   // The stamp from before the read: a write during it moves the times on,
   // so a later look never takes a torn copy for the file.
-  stamp = stampOfStat(st);
+  stamp = stampOf(st);
   std::string bytes;
   bytes.reserve(static_cast<std::size_t>(st.st_size) + spare);
   char chunk[16384];

@@ -22,6 +22,8 @@
 #include <string>
 #include <string_view>
 
+struct stat;
+
 namespace vorn::platform {
 
 class PathError : public std::invalid_argument {
@@ -94,6 +96,7 @@ class FileSystem {
   };
   // Nothing when the file cannot be looked at or is no regular file.
   static std::optional<Stamp> stampOf(const std::filesystem::path& p) noexcept;
+  static Stamp stampOf(const struct ::stat& st) noexcept;
   // readFile() with the stamp of what was read, and at least `spare` bytes of
   // capacity past the text's end (for a reader that reads ahead of it).
   static std::string readFileStamped(const std::filesystem::path& p, std::size_t spare, Stamp& stamp);
