@@ -126,7 +126,11 @@ void VornMobileAppAndroid::initPurchases() {
 }
 
 std::shared_ptr<platform::AsyncCommand> VornMobileAppAndroid::createRewriterCommand() {
-  return resources::LoadAndParseRewriterCommand::create(_preloadContext);
+  auto command = resources::LoadAndParseRewriterCommand::create(_preloadContext);
+  // The stored map decodes on the pool, not on the thread that draws the
+  // loading screen.
+  command->readAhead();
+  return command;
 }
 
 std::shared_ptr<platform::AsyncCommand> VornMobileAppAndroid::createLocaleCommand() {

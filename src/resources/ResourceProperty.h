@@ -27,6 +27,9 @@ class ResourceProperty {
   bool pathInPreload = false;
   bool pathInServer = false;
   bool pathInGui = false;
+  // The table's own: whether md5Name may be a stored name, as of the last
+  // check (ResourceTable::storable).
+  bool storedNameChecked = false;
   // The table's own: 1 + the index of the SHA-256 the map gives for the
   // entry (ResourceTable::sha256), 0 for none.
   std::uint32_t digestSlot = 0;

@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "platform/fs/FileSystem.h"
 #include "resources/PatternMatcher.h"
 #include "resources/ResourceConfig.h"
 
@@ -199,6 +200,23 @@ void ResourceTable::classify(const ResourceConfig& config) {
     apply(entries_[i + 1], b);
   }
   if (i < entries_.size()) apply(entries_[i], matcher.match(entries_[i].key));
+}
+
+bool ResourceTable::storedNamesCurrent() const {
+  return storedNamesChecked_ != 0 && storedNamesChecked_ == platform::FileSystem::storedNamesGeneration();
+}
+
+bool ResourceTable::storable(const ResourceProperty& entry) const {
+  if (storedNamesCurrent()) return entry.storedNameChecked;
+  return platform::FileSystem::isStoredName(entry.md5Name);
+}
+
+void ResourceTable::checkStoredNames() {
+  // The generation first: a change while the names are checked leaves an
+  // older count behind, and the next question is asked afresh.
+  const std::uint64_t generation = platform::FileSystem::storedNamesGeneration();
+  for (auto& e : entries_) e.storedNameChecked = platform::FileSystem::isStoredName(e.md5Name);
+  storedNamesChecked_ = generation;
 }
 
 ResourceTable::Builder::Builder(std::size_t textHint) : hint_(textHint) { table_.seed_ = processSeed(); }

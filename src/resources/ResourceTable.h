@@ -65,6 +65,15 @@ class ResourceTable {
   // independently of the placement. Flags set earlier are replaced.
   void classify(const ResourceConfig& config);
 
+  // FileSystem::isStoredName(entry.md5Name) for an entry of this table:
+  // kept from checkStoredNames() while no root and no reserved path has
+  // changed since, asked again otherwise. A warm start asks it of every
+  // entry and then again of every record of the registry.
+  bool storable(const ResourceProperty& entry) const;
+  // Any thread, while no other uses the table.
+  void checkStoredNames();
+  bool storedNamesCurrent() const;
+
  private:
   // Fixed-size blocks, so entries never move when more text arrives.
   struct Arena {
@@ -87,6 +96,7 @@ class ResourceTable {
   std::vector<std::uint64_t> slots_;
   std::uint64_t slotMask_ = 0;
   std::uint64_t seed_ = 0;
+  std::uint64_t storedNamesChecked_ = 0;  // the generation checkStoredNames() saw; 0: never
 };
 
 // Adds entries one by one. A logical name given again replaces the earlier

@@ -56,6 +56,10 @@ URLRewriter::URLRewriter(ResourceTable fullHash, std::string serverPath,
       // The store's own live entry, made (not flushed) when missing, so what
       // this rewriter records reaches disk with anyone's next flush.
       registry_(platform::LocalStore::open(kStoreName)->object(kRegistryKey)) {
+  reserveMapCopies();
+}
+
+void URLRewriter::reserveMapCopies() {
   // The map's own copy is the launcher's, below either root: no stored name
   // of the map it came from may overwrite it.
   platform::FileSystem::reservePath(platform::FileSystem::storageRoot() / MAP_FILE);
@@ -72,9 +76,10 @@ void URLRewriter::prepare(std::int32_t level) {
   hash_ = full_;
   prepared_ = true;
 
+  if (!full_->storedNamesCurrent()) full_->checkStoredNames();
   std::size_t unsafe = 0;
   for (const auto& entry : full_->list()) {
-    if (!entry.pathInStorage || isStorableName(entry.md5Name)) continue;
+    if (!entry.pathInStorage || full_->storable(entry)) continue;
     if (++unsafe <= kUnsafeNamesLogged)
       core::Tracer::add("URLRewriter.prepare: unsafe stored name, loaded from the server only: \"" +
                          std::string(entry.key) + "\" -> \"" + std::string(entry.md5Name) + "\"");
@@ -104,7 +109,7 @@ std::string URLRewriter::getURLByName(const std::string& name) {
     if (entry->pathInStorage) {
       // A stored name that cannot lie below the storage root is neither read
       // from there nor downloaded into it.
-      if (!isStorableName(stored)) return _serverPath + stored;
+      if (!hash_->storable(*entry)) return _serverPath + stored;
       if (downloaded(name)) return _appStoragePath + stored;
       core::Tracer::add(",\"" + name + "\"");
       if (onDemandDownloads) startDownload(name, stored);

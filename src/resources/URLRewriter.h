@@ -53,6 +53,9 @@ class URLRewriter : public platform::URLResolver, public std::enable_shared_from
   // The resource map's copy in the storage root: the launcher's own file,
   // never a stored name.
   static constexpr const char* MAP_FILE = "rewriterMobile.js";
+  // Reserves the map's copy below both roots (every rewriter does so when it
+  // is made; a reader that checks stored names earlier does it first).
+  static void reserveMapCopies();
 
   // fullHash: the decoded, not yet classified map; serverPath ends with "/".
   // The settings give the pattern lists (prepare() needs them) and the

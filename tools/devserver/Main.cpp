@@ -263,6 +263,10 @@ int main(int argc, char** argv) {
   std::signal(SIGPIPE, SIG_IGN);
   httplib::Server server;
   server.set_socket_options(listenOptions);
+  // A response goes out as its header and then its body; with Nagle's rule
+  // a small body would wait for the client's delayed acknowledgement of the
+  // header (40 ms on Linux), which no production server makes a client wait.
+  server.set_tcp_nodelay(true);
   std::mutex logMutex;
   std::ofstream log;
   if (!cfg.requestLog.empty()) {

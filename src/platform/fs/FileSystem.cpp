@@ -59,6 +59,7 @@ bool writeAll(int fd, const char* data, std::size_t size) {
 }
 
 std::atomic<std::uint64_t> g_tempCounter{0};
+std::atomic<std::uint64_t> g_storedNamesGeneration{1};
 
 // Reserved paths, absolute and lexically normal. Written at start-up and read
 // for every stored name; the worker pool may read too.
@@ -118,6 +119,7 @@ void forgetViews() {
   auto& r = reserved();
   std::lock_guard<std::mutex> lock(r.mutex);
   r.viewsCurrent = false;
+  ++g_storedNamesGeneration;
 }
 
 // root / name is related to a reserved path h only when h is related to the
@@ -200,9 +202,13 @@ fs::path FileSystem::resolveBelow(const fs::path& root, std::string_view name) {
 void FileSystem::reservePath(const fs::path& p) {
   auto& r = reserved();
   std::lock_guard<std::mutex> lock(r.mutex);
-  r.paths.insert(normalAbsolute(p).string());
+  // Reserving a path again changes nothing: answers kept stay good.
+  if (!r.paths.insert(normalAbsolute(p).string()).second) return;
   r.viewsCurrent = false;
+  ++g_storedNamesGeneration;
 }
+
+std::uint64_t FileSystem::storedNamesGeneration() noexcept { return g_storedNamesGeneration.load(); }
 
 bool FileSystem::isReserved(const fs::path& p) {
   const std::string a = normalAbsolute(p).string();
@@ -360,6 +366,65 @@ std::string FileSystem::readFile(const fs::path& p) {
   ss << in.rdbuf();
   if (in.bad()) throw FileError(systemError("cannot read", p, errno));
   return ss.str();
+}
+
+FileSystem::Stamp FileSystem::stampOf(const struct ::stat& st) noexcept {
+  const auto ns = [](const struct timespec& t) {
+    return static_cast<std::int64_t>(t.tv_sec) * 1000000000 + static_cast<std::int64_t>(t.tv_nsec);
+  };
+  FileSystem::Stamp s;
+  s.device = static_cast<std::uint64_t>(st.st_dev);
+  s.inode = static_cast<std::uint64_t>(st.st_ino);
+  s.size = static_cast<std::uint64_t>(st.st_size);
+  s.modified = ns(st.st_mtim);
+  s.changed = ns(st.st_ctim);
+  return s;
+}
+
+std::optional<FileSystem::Stamp> FileSystem::stampOf(const fs::path& p) noexcept {
+  struct stat st {};
+  if (::stat(p.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  return stampOf(st);
+}
+
+std::string FileSystem::readFileStamped(const fs::path& p, std::size_t spare, Stamp& stamp) {
+  const int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) throw FileError(systemError("cannot open", p, errno));
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) throw FileError(systemError("cannot read", p, errno));
+  if (!S_ISREG(st.st_mode)) throw FileError(systemError("cannot read", p, S_ISDIR(st.st_mode) ? EISDIR : EINVAL));
+  // The stamp from before the read: a write during it moves the times on,
+  // so a later look never takes a torn copy for the file.
+  stamp = stampOf(st);
+  std::string bytes;
+  bytes.reserve(static_cast<std::size_t>(st.st_size) + spare);
+  char chunk[16384];
+  for (;;) {
+    // Straight into the text while it has room; a file that grew since
+    // fstat goes on through the chunk.
+    const std::size_t room = bytes.capacity() - spare > bytes.size() ? bytes.capacity() - spare - bytes.size() : 0;
+    if (room > 0) {
+      const std::size_t at = bytes.size();
+      bytes.resize(at + room);
+      const ssize_t n = ::read(fd, bytes.data() + at, room);
+      bytes.resize(at + (n > 0 ? static_cast<std::size_t>(n) : 0));
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) throw FileError(systemError("cannot read", p, errno));
+      if (n == 0) break;
+      continue;
+    }
+    const ssize_t n = ::read(fd, chunk, sizeof chunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) throw FileError(systemError("cannot read", p, errno));
+    if (n == 0) break;
+    bytes.append(chunk, static_cast<std::size_t>(n));
+  }
+  if (bytes.capacity() - bytes.size() < spare) bytes.reserve(bytes.size() + spare);
+  return bytes;
 }
 
 bool FileSystem::remove(const fs::path& p) {

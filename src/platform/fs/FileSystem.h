@@ -14,12 +14,15 @@
 // writes such a file for itself reserves its path once, before any stored
 // name could reach it.
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+
+struct stat;
 
 namespace vorn::platform {
 
@@ -61,6 +64,10 @@ class FileSystem {
   // that names no reserved path below the storage root or the cache
   // directory (the two roots stored files go below).
   static bool isStoredName(std::string_view name) noexcept;
+  // Moves on whenever a root or the reserved paths change: an answer of
+  // isStoredName() kept with the count it was given at holds while the
+  // count does.
+  static std::uint64_t storedNamesGeneration() noexcept;
   // resolveBelow() for a stored name, also refused (PathError) when it is
   // not isStoredName() or names a reserved path below this root.
   static std::filesystem::path resolveStoredName(const std::filesystem::path& root, std::string_view name);
@@ -75,6 +82,24 @@ class FileSystem {
   // the way. Throws FileError with the path and the system's reason.
   static void writeFileAtomic(const std::filesystem::path& p, std::string_view bytes);
   static std::string readFile(const std::filesystem::path& p);  // throws FileError
+
+  // What a file was when it was looked at. A later look with the same stamp
+  // sees the same bytes: a write moves the modification time on, a rename
+  // over it gives another inode, and the change time moves with either.
+  struct Stamp {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::uint64_t size = 0;
+    std::int64_t modified = 0;  // nanoseconds since the epoch
+    std::int64_t changed = 0;
+    bool operator==(const Stamp&) const = default;
+  };
+  // Nothing when the file cannot be looked at or is no regular file.
+  static std::optional<Stamp> stampOf(const std::filesystem::path& p) noexcept;
+  static Stamp stampOf(const struct ::stat& st) noexcept;
+  // readFile() with the stamp of what was read, and at least `spare` bytes of
+  // capacity past the text's end (for a reader that reads ahead of it).
+  static std::string readFileStamped(const std::filesystem::path& p, std::size_t spare, Stamp& stamp);
 
   // Deletes a file or a whole tree; false when there was nothing to delete.
   static bool remove(const std::filesystem::path& p);

@@ -31,20 +31,11 @@ struct ReadResult {
   struct stat st {};                 // when opened
 };
 
-std::int64_t nanoseconds(const struct timespec& t) {
-  return static_cast<std::int64_t>(t.tv_sec) * 1000000000 + static_cast<std::int64_t>(t.tv_nsec);
-}
-
 JournalStore::Reading::File identity(bool present, int error, const struct stat& st) {
   JournalStore::Reading::File f;
   f.present = present;
   f.error = error;
-  if (!present) return f;
-  f.size = static_cast<std::uint64_t>(st.st_size);
-  f.device = static_cast<std::uint64_t>(st.st_dev);
-  f.inode = static_cast<std::uint64_t>(st.st_ino);
-  f.modified = nanoseconds(st.st_mtim);
-  f.changed = nanoseconds(st.st_ctim);
+  if (present) f.stamp = FileSystem::stampOf(st);
   return f;
 }
 
@@ -214,10 +205,7 @@ bool JournalStore::Reading::current(const fs::path& dir, const std::string& name
     if (!present && errno != ENOENT) return false;
     if (file->error || present != file->present) return false;
     if (!present) continue;
-    const Reading::File now = identity(true, 0, st);
-    if (now.device != file->device || now.inode != file->inode || now.size != file->size ||
-        now.modified != file->modified || now.changed != file->changed)
-      return false;
+    if (FileSystem::stampOf(st) != file->stamp) return false;
   }
   return true;
 }
@@ -447,6 +435,8 @@ void JournalStore::prepareDirectory() {
 }
 
 void JournalStore::keepCopies() {
+  // Every flush asks, and an update flushes once per file it records.
+  if (!keepSnapshotCopy_ && !keepJournalCopy_) return;
   for (auto [flag, path] : {std::pair{&keepSnapshotCopy_, snapshotPath()}, std::pair{&keepJournalCopy_, journalPath()}}) {
     if (!*flag) continue;
     auto r = readWhole(path);

@@ -18,6 +18,7 @@
 #include <set>
 #include <string>
 
+#include "platform/fs/FileSystem.h"
 #include "platform/store/LocalStore.h"
 #include "platform/store/StoreImage.h"
 #include "platform/store/StoreMembers.h"
@@ -42,9 +43,7 @@ class JournalStore final : public LocalStore {
     struct File {
       bool present = false;
       int error = 0;  // present but unreadable
-      std::uint64_t size = 0;
-      std::uint64_t device = 0, inode = 0;
-      std::int64_t modified = 0, changed = 0;  // nanoseconds
+      FileSystem::Stamp stamp;
     };
     File snapshot, journal;
     std::uint64_t snapshotBytes = 0;  // as read

@@ -1,5 +1,7 @@
 #include "resources/commands/LoadAndParseRewriterCommand.h"
 
+#include <optional>
+
 #include "platform/bundles/BundleManager.h"
 #include "commerce/stats/StatAction.h"
 #include "commerce/stats/StatManager.h"
@@ -11,11 +13,72 @@
 #include "resources/commands/StageSupport.h"
 #include "core/PreloadContext.h"
 #include "core/Tracer.h"
+#include "platform/fs/FileSystem.h"
+#include "platform/loop/Loop.h"
+#include "resources/ResourceMapReader.h"
 
 namespace vorn::resources {
 
 namespace {
 constexpr const char* kVersionKey = "version";
+}
+
+struct LoadAndParseRewriterCommand::Ahead {
+  std::filesystem::path path;
+  bool done = false;
+  std::optional<ResourceTable> table;  // none when the copy did not read or decode
+  ResourceMapReport report;
+  platform::FileSystem::Stamp stamp;
+};
+
+void LoadAndParseRewriterCommand::readAhead() {
+  if (ahead_) return;
+  const auto& settings = context()->settings();
+  auto ahead = std::make_shared<Ahead>();
+  try {
+    ahead->path = platform::FileSystem::resolveBelow(
+        settings.useCacheDirectory ? platform::FileSystem::cacheDirectory() : platform::FileSystem::storageRoot(),
+        FILE_NAME);
+  } catch (const std::exception&) {
+    return;  // run() reads the ordinary way and reports why
+  }
+  ahead_ = ahead;
+  // Reserved before the names are checked on the pool, so that the rewriter
+  // made of the table later leaves their answers standing.
+  URLRewriter::reserveMapCopies();
+  std::weak_ptr<LoadAndParseRewriterCommand> weak =
+      std::static_pointer_cast<LoadAndParseRewriterCommand>(shared_from_this());
+  platform::Loop::current().runInBackground(
+      [ahead] {
+        // Only what needs no one else's state: the file and the decoder.
+        std::string text = platform::FileSystem::readFileStamped(ahead->path, ResourceMapReader::READ_AHEAD, ahead->stamp);
+        std::string_view json = text;
+        if (json.substr(0, 3) == "\xEF\xBB\xBF") json.remove_prefix(3);
+        ResourceMapReader reader;
+        ahead->table = reader.read(json, text.capacity() - text.size(), &ahead->report);
+        ahead->table->checkStoredNames();
+      },
+      [ahead, weak](std::exception_ptr) {
+        // A failure is the ordinary read's to report, when it is wanted.
+        ahead->done = true;
+        auto me = weak.lock();
+        if (!me || me->ahead_ != ahead || !me->waitingForAhead_ || me->state() != State::Running) return;
+        me->waitingForAhead_ = false;
+        me->takeReadAhead();
+      });
+}
+
+void LoadAndParseRewriterCommand::takeReadAhead() {
+  const auto ahead = std::move(ahead_);
+  if (!ahead->table || platform::FileSystem::stampOf(ahead->path) != ahead->stamp) {
+    readLocal();
+    return;
+  }
+  platform::DebugConsole::write("LoadAndParseRewriterCommand.loadCompleteHandler(event)");
+  install([&](ResourceMapReport& report) {
+    report = std::move(ahead->report);
+    return URLRewriter::create(std::move(*ahead->table), StageSupport::serverPath(*context()), context()->launcher);
+  });
 }
 
 std::shared_ptr<LoadAndParseRewriterCommand> LoadAndParseRewriterCommand::create(
@@ -33,12 +96,19 @@ void LoadAndParseRewriterCommand::run() {
   // When the versions differ the read is dropped before it can report, and
   // a read that cannot start is reported only when it is the one wanted.
   std::string whyNot;
-  const bool started = startLocalRead(whyNot);
+  const bool started = ahead_ || startLocalRead(whyNot);
   const auto stored = StageSupport::store()->get(kVersionKey);
   if (stored.is_string() && stored.get<std::string>() == context()->version) {
-    if (!started) notifyFail(whyNot);
+    if (!started) {
+      notifyFail(whyNot);
+    } else if (ahead_ && ahead_->done) {
+      takeReadAhead();
+    } else if (ahead_) {
+      waitingForAhead_ = true;
+    }
     return;
   }
+  ahead_.reset();
   localRead_.drop();
   download();
 }
@@ -90,13 +160,20 @@ void LoadAndParseRewriterCommand::readLocal() {
 }
 
 void LoadAndParseRewriterCommand::localCompleteHandler(std::string_view text) {
-  auto keep = shared_from_this();
   platform::DebugConsole::write("LoadAndParseRewriterCommand.loadCompleteHandler(event)");
+  install([&](ResourceMapReport& report) {
+    return URLRewriter::fromText(text, StageSupport::serverPath(*context()), context()->launcher, &report,
+                                 LocalTextRead::READ_AHEAD);
+  });
+}
+
+void LoadAndParseRewriterCommand::install(
+    const std::function<std::shared_ptr<URLRewriter>(ResourceMapReport&)>& decode) {
+  auto keep = shared_from_this();
   std::shared_ptr<URLRewriter> rewriter;
   try {
     ResourceMapReport report;
-    rewriter = URLRewriter::fromText(text, StageSupport::serverPath(*context()), context()->launcher, &report,
-                                     LocalTextRead::READ_AHEAD);
+    rewriter = decode(report);
     if (!report.clean()) {
       core::Tracer::add("LoadAndParseRewriterCommand: " + std::to_string(report.skippedEntries) +
                          " entries left out, " + std::to_string(report.sizeReplaced) + " sizes read as 0, " +

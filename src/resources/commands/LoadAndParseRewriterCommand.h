@@ -13,6 +13,7 @@
 // run of the stage downloads a fresh one instead of failing on the same
 // bytes again.
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -37,6 +38,14 @@ class LoadAndParseRewriterCommand : public core::AbstractPreloadContextCommand {
 
   int localReadFailures() const { return localReadFailures_; }
 
+  // Reads and decodes the stored copy on the worker pool from now on, for
+  // run() to take when the versions agree: on a warm start the decoding
+  // overlaps the version request and the store's opening, and stays off
+  // the event thread. Called by the owner before execute(). The copy is
+  // taken only while its file is unchanged since it was read; otherwise,
+  // and when it did not decode, run() reads the file as it always does.
+  void readAhead();
+
  protected:
   explicit LoadAndParseRewriterCommand(std::shared_ptr<core::PreloadContext> context);
   void run() override;
@@ -48,6 +57,14 @@ class LoadAndParseRewriterCommand : public core::AbstractPreloadContextCommand {
   bool startLocalRead(std::string& whyNot);
   void localCompleteHandler(std::string_view text);
   void localErrorHandler(const platform::ErrorEvent& event);
+  // The map from a decoding that fills the report; a throw is a map that
+  // does not decode.
+  void install(const std::function<std::shared_ptr<URLRewriter>(ResourceMapReport&)>& decode);
+  void takeReadAhead();
+
+  struct Ahead;
+  std::shared_ptr<Ahead> ahead_;
+  bool waitingForAhead_ = false;
 
   std::shared_ptr<DownloadResourceCommand> download_;
   LocalTextRead localRead_;

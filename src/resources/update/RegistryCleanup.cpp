@@ -178,7 +178,7 @@ RegistryCleanup::Plan RegistryCleanup::plan(const platform::StoreObject& registr
   p.kept.reserve(registry.size());
   registry.forEachText("name", [&](std::string_view name, std::optional<std::string_view> stored) {
     const ResourceProperty* entry = map.find(name);
-    if (entry && stored && entry->md5Name == *stored && FileSystem::isStoredName(*stored)) {
+    if (entry && stored && entry->md5Name == *stored && map.storable(*entry)) {
       p.kept.push_back(entry);
       return;
     }

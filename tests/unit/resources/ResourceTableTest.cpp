@@ -7,6 +7,8 @@
 #include "resources/ResourceConfigAndroid.h"
 #include "support/BuiltInTexts.h"
 #include "resources/ResourceTable.h"
+#include "platform/fs/FileSystem.h"
+#include "support/TestSupport.h"
 
 using namespace vorn::resources;
 
@@ -156,4 +158,41 @@ TEST(ResourceTable, ClassifyingAgainReplacesTheFlags) {
   table.classify(Lists({"b.png"}));
   EXPECT_FALSE(table.find("lib/a.png")->pathInStorage);
   EXPECT_TRUE(table.find("lib/b.png")->pathInStorage);
+}
+
+// The answers kept for the stored names hold only while nothing the check
+// depends on has moved: a path reserved or a root moved afterwards counts.
+TEST(ResourceTable, StoredNamesCheckedOnceFollowLaterReservationsAndRoots) {
+  vorn::test::TempDir dir;
+  const auto oldRoot = vorn::platform::FileSystem::storageRoot();
+  vorn::platform::FileSystem::setStorageRoot(dir / "a");
+  ResourceTable::Builder b;
+  b.add("ok", "lib/ok.1.swf");
+  b.add("escape", "../outside.swf");
+  b.add("late", "own/late.js");
+  ResourceTable table = std::move(b).build();
+  const auto storable = [&](const char* key) { return table.storable(*table.find(key)); };
+  EXPECT_TRUE(storable("late")) << "asked before any check";
+  table.checkStoredNames();
+  EXPECT_TRUE(storable("ok"));
+  EXPECT_FALSE(storable("escape"));
+  EXPECT_TRUE(storable("late"));
+
+  vorn::platform::FileSystem::reservePath(dir / "a" / "own");
+  EXPECT_FALSE(storable("late")) << "reserved after the check";
+  EXPECT_TRUE(storable("ok"));
+  // Reserving the same path again changes nothing, so answers checked since stay.
+  table.checkStoredNames();
+  EXPECT_TRUE(table.storedNamesCurrent());
+  vorn::platform::FileSystem::reservePath(dir / "a" / "own");
+  EXPECT_TRUE(table.storedNamesCurrent());
+  EXPECT_FALSE(storable("late"));
+  // Under another root the reservation no longer applies.
+  vorn::platform::FileSystem::setStorageRoot(dir / "b");
+  EXPECT_TRUE(storable("late"));
+  table.checkStoredNames();
+  EXPECT_TRUE(storable("late"));
+  vorn::platform::FileSystem::setStorageRoot(dir / "a");
+  EXPECT_FALSE(storable("late")) << "back below the reservation";
+  vorn::platform::FileSystem::setStorageRoot(oldRoot);
 }

@@ -152,6 +152,71 @@ TEST_F(StageCommandsTest, EachOfThreeFailedLocalReadsDownloadsAgainAndTheFourthF
   }
 }
 
+// The stored copy read and decoded ahead of the stage: taken only when it is
+// the file the stage would read, and never instead of a newer one.
+TEST_F(StageCommandsTest, AMapReadAheadIsTakenOnlyWhileItIsTheStoredCopy) {
+  const json older = {{"old.js", {{"name", "old.1.js"}}}};
+  struct Case {
+    const char* name;
+    const char* storedVersion;
+    bool aheadDoneFirst;   // the read ahead is back before the stage runs
+    bool rewrittenAfter;   // the copy is replaced once it was read ahead
+    bool expectOlder;      // the read ahead's map is the one installed
+  };
+  for (const Case c : {Case{"taken without a second read", "v5", true, false, true},
+                       Case{"waited for", "v5", false, false, true},
+                       Case{"the copy changed since", "v5", true, true, false},
+                       Case{"another version downloads", "v4", true, false, false}}) {
+    SCOPED_TRACE(c.name);
+    store()->set("version", c.storedVersion);
+    vorn::test::writeFile(storage("rewriterMobile.js"), older.dump());
+    http.clearRequests();
+    http.onPrefix(kServer + "rewriterMobile.js?time=", Answer::ok(sampleMap().dump()));
+    loop.setHoldBackgroundWork(true);
+    auto command = LoadAndParseRewriterCommand::create(context);
+    std::string outcome = "none";
+    command->onComplete([&](CommandEvent&) { outcome = "complete"; });
+    command->onFail([&](CommandEvent& e) { outcome = "fail: " + e.reason; });
+    command->readAhead();
+    if (c.aheadDoneFirst) {
+      loop.runBackgroundWork();
+      loop.advance(0);
+    }
+    if (c.rewrittenAfter) vorn::test::writeFile(storage("rewriterMobile.js"), sampleMap().dump());
+    command->execute();
+    loop.advance(0);
+    if (c.aheadDoneFirst && c.expectOlder) {
+      // Nothing left to read: held work would keep the stage waiting.
+      EXPECT_EQ(outcome, "complete");
+    }
+    for (int step = 0; step < 20 && outcome == "none"; ++step) {
+      loop.runBackgroundWork();
+      loop.advance(10);
+    }
+    loop.setHoldBackgroundWork(false);
+    ASSERT_EQ(outcome, "complete");
+    ASSERT_TRUE(context->hash);
+    EXPECT_EQ(context->hash->contains("old.js"), c.expectOlder);
+    EXPECT_EQ(context->hash->contains("VornMobileClasses.swf"), !c.expectOlder);
+    EXPECT_EQ(http.requests().size(), std::string(c.storedVersion) == "v5" ? 0u : 1u);
+    URLRewriter::instance.reset();
+    context->urlRewriter.reset();
+    context->hash.reset();
+  }
+}
+
+TEST_F(StageCommandsTest, AReadAheadThatDoesNotDecodeLeavesTheFailureToTheOrdinaryRead) {
+  store()->set("version", "v5");
+  vorn::test::writeFile(storage("rewriterMobile.js"), "{\"a\": {\"name\": \"a.1\"");
+  auto command = LoadAndParseRewriterCommand::create(context);
+  command->readAhead();
+  const std::string outcome = run(command);
+  EXPECT_EQ(outcome.rfind("fail: ", 0), 0u);
+  EXPECT_GT(outcome.size(), 6u) << "with the decoder's message";
+  EXPECT_EQ(stats, (Lines{"rewriterParseError"}));
+  EXPECT_FALSE(persisted().contains("version")) << "fetched afresh next time";
+}
+
 // --- string file ------------------------------------------------------------
 
 TEST_F(StageCommandsTest, LocaleStageNeedsTheMap) {

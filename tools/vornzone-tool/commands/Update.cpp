@@ -261,7 +261,8 @@ int run(const std::vector<std::string>& argv) {
 
   auto sequence = std::make_shared<platform::SequenceCommand>();
   sequence->add(std::make_shared<startup::LoadVersionCommand>(context));
-  sequence->add(resources::LoadAndParseRewriterCommand::create(context));
+  auto map = resources::LoadAndParseRewriterCommand::create(context);
+  sequence->add(map);
   sequence->add(update);
 
   int status = 0;
@@ -293,6 +294,9 @@ int run(const std::vector<std::string>& argv) {
   watch.start();
 
   auto started = std::chrono::steady_clock::now();
+  // With a stored map, it decodes while the version is fetched and the
+  // store opens.
+  map->readAhead();
   sequence->execute();
   if (!ended) loop.run();
   watch.stop();
