@@ -191,8 +191,9 @@ TEST(StoreMembers, PiecesAndTheirCountMatchTheWholeEncoding) {
           },
           piece);
       EXPECT_EQ(joined, whole) << c.what << ", pieces of " << piece;
-      if (piece >= 4096 && c.valueLength < piece && c.keyLength < piece)
+      if (piece >= 4096 && c.valueLength < piece && c.keyLength < piece) {
         EXPECT_LE(largest, piece) << c.what << ", pieces of " << piece;
+      }
     }
   }
 }
