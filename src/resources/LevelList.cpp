@@ -3,6 +3,7 @@
 #include <functional>
 #include <stdexcept>
 
+#include "platform/store/LocalStore.h"
 #include "platform/values/Json.h"
 
 namespace vorn::resources {
@@ -42,7 +43,18 @@ std::int64_t LevelList::slotOf(std::string_view name, std::uint64_t hash) const 
   }
 }
 
-bool LevelList::contains(std::string_view name) const { return slotOf(name, hashOf(name)) >= 0; }
+LevelList LevelList::over(std::shared_ptr<const platform::StoreObject> object) {
+  LevelList list;
+  list.object_ = std::move(object);
+  return list;
+}
+
+bool LevelList::contains(std::string_view name) const {
+  if (object_) return object_->has(name);
+  return slotOf(name, hashOf(name)) >= 0;
+}
+
+std::size_t LevelList::size() const { return object_ ? object_->size() : names_.size(); }
 
 void LevelList::grow() {
   std::size_t capacity = slots_.empty() ? 16 : slots_.size() * 2;
@@ -57,6 +69,10 @@ void LevelList::grow() {
 }
 
 void LevelList::add(std::string_view name) {
+  if (object_) {
+    const auto object = std::move(object_);
+    object->forEachText({}, [this](std::string_view key, std::optional<std::string_view>) { add(key); });
+  }
   const std::uint64_t hash = hashOf(name);
   if (slotOf(name, hash) >= 0) return;
   if (text_.size() + name.size() > 0xFFFFFFFFu || names_.size() >= 0x7FFFFFFFu)

@@ -6,16 +6,22 @@
 //
 // A list can name every file of the game, and it is read at every start: the
 // names sit in one buffer with an open-addressing index over them, a few
-// words per name beside its text.
+// words per name beside its text. A list that the store keeps anyway is read
+// where the store keeps it instead (over()), so that it is not held twice.
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
+
+namespace vorn::platform {
+class StoreObject;
+}  // namespace vorn::platform
 
 namespace vorn::resources {
 
@@ -31,12 +37,19 @@ class LevelList {
   // included), with the reason in why. Never throws for bad input.
   static std::optional<nlohmann::json> decode(std::string_view text, std::string* why = nullptr);
 
+  // The member names of a store's object, read in the object: what the
+  // object holds is the list, later changes to it included (a key replaced
+  // in the store leaves the object, and so the list, as it was).
+  static LevelList over(std::shared_ptr<const platform::StoreObject> object);
+
   bool contains(std::string_view name) const;
-  std::size_t size() const { return names_.size(); }
-  bool empty() const { return names_.empty(); }
-  // A name given again is there once.
+  std::size_t size() const;
+  bool empty() const { return size() == 0; }
+  // A name given again is there once. A list over an object takes a copy of
+  // its names first: the object stays as it is.
   void add(std::string_view name);
 
+  // The list's own bytes (an object's are the store's).
   std::size_t bytesHeld() const;
 
  private:
@@ -49,6 +62,7 @@ class LevelList {
   std::int64_t slotOf(std::string_view name, std::uint64_t hash) const;
   void grow();
 
+  std::shared_ptr<const platform::StoreObject> object_;
   std::string text_;
   std::vector<Name> names_;
   std::vector<std::uint32_t> slots_;  // 0 free, else index into names_ + 1

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 #include <string_view>
 #include <unordered_map>
@@ -40,7 +41,12 @@ struct Job : std::enable_shared_from_this<Job> {
   HttpTransferSink* sink = nullptr;  // null once ended or cancelled
   std::size_t received = 0;          // bytes the sink took, not reported yet
   std::string url;
+  // The request's body, handed to curl piece by piece (postSent so far) and
+  // let go of once the answer's body arrives: at tens of thousands of names
+  // it is megabytes, and nothing sends it again after that.
   std::string postBody;
+  std::size_t postSent = 0;
+  bool postReleased = false;
   curl_slist* headers = nullptr;
   char errorBuffer[CURL_ERROR_SIZE] = {};
 
@@ -277,6 +283,27 @@ struct CurlTransport::Impl : std::enable_shared_from_this<CurlTransport::Impl> {
     return bytes;
   }
 
+  static std::size_t onRead(char* buffer, std::size_t size, std::size_t n, void* userp) {
+    auto* job = static_cast<Job*>(userp);
+    // Asked again after the body was let go of: no request is ever made
+    // from the answer onwards, so this cannot be ours to send.
+    if (job->postReleased) return CURL_READFUNC_ABORT;
+    const std::size_t take = std::min(size * n, job->postBody.size() - job->postSent);
+    std::memcpy(buffer, job->postBody.data() + job->postSent, take);
+    job->postSent += take;
+    return take;
+  }
+
+  // A redirect that keeps the method (307, 308) sends the body again.
+  static int onSeek(void* userp, curl_off_t offset, int origin) {
+    auto* job = static_cast<Job*>(userp);
+    if (job->postReleased || origin != SEEK_SET || offset < 0 ||
+        static_cast<std::uint64_t>(offset) > job->postBody.size())
+      return CURL_SEEKFUNC_CANTSEEK;
+    job->postSent = static_cast<std::size_t>(offset);
+    return CURL_SEEKFUNC_OK;
+  }
+
   static std::size_t onWrite(char* data, std::size_t size, std::size_t n, void* userp) {
     auto* job = static_cast<Job*>(userp);
     job->lastActivity = uv_now(job->impl->uv);
@@ -285,6 +312,13 @@ struct CurlTransport::Impl : std::enable_shared_from_this<CurlTransport::Impl> {
       long code = 0;
       curl_easy_getinfo(job->easy, CURLINFO_RESPONSE_CODE, &code);
       job->impl->headersEnded(*job, code);
+    }
+    // The answer's body (curl passes on no redirect's): the request is
+    // over once all of it went out.
+    if (!job->postReleased && !job->postBody.empty() && job->postSent == job->postBody.size()) {
+      std::string().swap(job->postBody);
+      job->postSent = 0;
+      job->postReleased = true;
     }
     if (job->status >= 400 || bytes == 0 || !job->sink) return bytes;
     if (job->flow != Job::Flow::Running) return CURL_WRITEFUNC_PAUSE;
@@ -481,7 +515,10 @@ struct CurlTransport::Impl : std::enable_shared_from_this<CurlTransport::Impl> {
       curl_easy_setopt(e, CURLOPT_HTTPHEADER, job->headers);
       curl_easy_setopt(e, CURLOPT_POST, 1L);
       curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(job->postBody.size()));
-      curl_easy_setopt(e, CURLOPT_POSTFIELDS, job->postBody.c_str());
+      curl_easy_setopt(e, CURLOPT_READFUNCTION, &Impl::onRead);
+      curl_easy_setopt(e, CURLOPT_READDATA, job.get());
+      curl_easy_setopt(e, CURLOPT_SEEKFUNCTION, &Impl::onSeek);
+      curl_easy_setopt(e, CURLOPT_SEEKDATA, job.get());
     }
     if (curl_multi_add_handle(multi, e) != CURLM_OK) {
       failLater(job, CURLE_FAILED_INIT);

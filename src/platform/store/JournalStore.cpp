@@ -85,23 +85,65 @@ std::size_t pwriteAll(int fd, std::string_view bytes, off_t offset) {
   return done;
 }
 
-// A new file with these bytes, on the disk before it is renamed anywhere: a
-// rename of a file whose data is still in memory can surface as an empty file
-// after a power loss, and the snapshot is the one file that must never do so.
+// A new file, on the disk before it is renamed anywhere: a rename of a file
+// whose data is still in memory can surface as an empty file after a power
+// loss, and the snapshot is the one file that must never do so. Written in
+// pieces, so a large store never exists whole in memory a second time; a
+// file not finished is removed again.
+class SyncedFile {
+ public:
+  explicit SyncedFile(fs::path p) : path_(std::move(p)) {
+    fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd_ < 0) throw StoreError("cannot create " + path_.string() + ": " + reason(errno));
+  }
+  ~SyncedFile() {
+    if (fd_ < 0) return;
+    ::close(fd_);
+    ::unlink(path_.c_str());
+  }
+  SyncedFile(const SyncedFile&) = delete;
+  SyncedFile& operator=(const SyncedFile&) = delete;
+
+  void append(std::string_view bytes) {
+    if (pwriteAll(fd_, bytes, static_cast<off_t>(size_)) != bytes.size()) fail(errno);
+    size_ += bytes.size();
+  }
+  void finish() {
+    bool ok = ::fsync(fd_) == 0;
+    int err = errno;
+    if (::close(fd_) != 0 && ok) {
+      ok = false;
+      err = errno;
+    }
+    fd_ = -1;
+    if (!ok) {
+      ::unlink(path_.c_str());
+      throw StoreError("cannot write " + path_.string() + ": " + reason(err));
+    }
+  }
+  std::uint64_t size() const { return size_; }
+
+ private:
+  [[noreturn]] void fail(int err) {
+    ::close(fd_);
+    fd_ = -1;
+    ::unlink(path_.c_str());
+    throw StoreError("cannot write " + path_.string() + ": " + reason(err));
+  }
+
+  fs::path path_;
+  int fd_ = -1;
+  std::uint64_t size_ = 0;
+};
+
 void writeFileSynced(const fs::path& p, std::string_view bytes) {
-  int fd = ::open(p.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) throw StoreError("cannot create " + p.string() + ": " + reason(errno));
-  bool ok = pwriteAll(fd, bytes, 0) == bytes.size() && ::fsync(fd) == 0;
-  int err = errno;
-  if (::close(fd) != 0 && ok) {
-    ok = false;
-    err = errno;
-  }
-  if (!ok) {
-    ::unlink(p.c_str());
-    throw StoreError("cannot write " + p.string() + ": " + reason(err));
-  }
+  SyncedFile file(p);
+  file.append(bytes);
+  file.finish();
 }
+
+// What a compaction holds of the new snapshot before it goes to the file.
+constexpr std::size_t kSnapshotPiece = 256 * 1024;
 
 void syncDirectory(const fs::path& dir) {
   int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -438,32 +480,58 @@ void JournalStore::appendBatch(const std::string& record) {
 
 void JournalStore::compact() {
   const std::uint64_t generation = generation_ + 1;
-  std::string snap;
-  // What the files hold now is about what the new snapshot holds: room for
-  // it up front, so that a large store is not copied as the text grows
-  // (pages reserved and never written cost no memory).
-  snap.reserve(static_cast<std::size_t>(snapshotBytes_ + journalEnd_));
-  StoreCodec::frame(snap, StoreCodec::headerBody(StoreCodec::snapshotFile, generation));
-  // Each value straight into the text: the registry alone is megabytes.
-  for (const auto& entry : data_)
-    StoreCodec::frameKeyInPlace(snap, entry.first,
-                                [&](std::string& out) { encodeValue(entry.second, out); });
-  StoreCodec::frame(snap, StoreCodec::endBody(generation, data_.size()));
-  std::string journal;
-  StoreCodec::frame(journal, StoreCodec::headerBody(StoreCodec::journalFile, generation));
-
   fs::path snapTmp = snapshotPath();
   snapTmp += ".tmp";
   fs::path journalTmp = journalPath();
   journalTmp += ".tmp";
-  writeFileSynced(snapTmp, snap);
+
+  std::uint64_t snapBytes = 0;
+  {
+    SyncedFile file(snapTmp);
+    std::string buf;
+    buf.reserve(kSnapshotPiece);
+    const auto out = [&](std::string_view bytes) {
+      if (buf.size() + bytes.size() > kSnapshotPiece) {
+        file.append(buf);
+        buf.clear();
+      }
+      if (bytes.size() >= kSnapshotPiece)
+        file.append(bytes);
+      else
+        buf.append(bytes);
+    };
+    StoreCodec::frame(buf, StoreCodec::headerBody(StoreCodec::snapshotFile, generation));
+    for (const auto& [key, slot] : data_) {
+      const StoreMembers* members =
+          slot.live ? &slot.live->members() : slot.value.isObject ? &slot.value.members : nullptr;
+      const std::size_t size = members ? members->encodedSize() : 0;
+      if (size > kSnapshotPiece) {
+        // The registry alone is megabytes: its record goes out as it is
+        // encoded, never whole in memory.
+        StoreCodec::frameKeyInPieces(
+            key, size, [&](const StoreCodec::Pieces& sink) { members->encodeInPieces(sink, kSnapshotPiece); }, out);
+        continue;
+      }
+      StoreCodec::frameKeyInPlace(buf, key, [&](std::string& o) { encodeValue(slot, o); });
+      if (buf.size() >= kSnapshotPiece) {
+        file.append(buf);
+        buf.clear();
+      }
+    }
+    StoreCodec::frame(buf, StoreCodec::endBody(generation, data_.size()));
+    file.append(buf);
+    file.finish();
+    snapBytes = file.size();
+  }
+  std::string journal;
+  StoreCodec::frame(journal, StoreCodec::headerBody(StoreCodec::journalFile, generation));
   try {
     writeFileSynced(journalTmp, journal);
   } catch (...) {
     ::unlink(snapTmp.c_str());
     throw;
   }
-  bytesWritten_ += snap.size() + journal.size();
+  bytesWritten_ += snapBytes + journal.size();
   if (::rename(snapTmp.c_str(), snapshotPath().c_str()) != 0) {
     int err = errno;
     ::unlink(snapTmp.c_str());
@@ -473,7 +541,7 @@ void JournalStore::compact() {
   // The new snapshot is the content from here on; the old journal is of an
   // older generation and would be ignored if the next step never happened.
   generation_ = generation;
-  snapshotBytes_ = snap.size();
+  snapshotBytes_ = snapBytes;
   closeJournal();
   needsCompaction_ = true;
   journalTail_ = false;

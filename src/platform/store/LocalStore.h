@@ -56,6 +56,9 @@ class StoreObject {
   virtual bool erase(const std::string& key) = 0;
   virtual void clear() = 0;
   virtual std::size_t size() const = 0;
+  // Room for that many members in all, for a holder about to add many (an
+  // update about to record its files): nothing changes but the capacity.
+  virtual void reserve(std::size_t members) = 0;
   virtual void forEach(const std::function<void(const std::string&, const nlohmann::json&)>& fn) const = 0;
   // Every member's key and, when the member is an object holding a text
   // under field, that text (as textOf gives it), without decoding anything

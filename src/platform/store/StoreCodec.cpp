@@ -153,6 +153,32 @@ void StoreCodec::frame(std::string& out, std::string_view body) {
   out.append(body);
 }
 
+void StoreCodec::frameKeyInPieces(std::string_view key, std::size_t cborLength,
+                                  const std::function<void(const Pieces& sink)>& encode, const Pieces& out) {
+  std::string prefix(1, keyRecord);
+  putString(prefix, key);
+  putU32(prefix, static_cast<std::uint32_t>(cborLength));
+  char length[4];
+  const auto n = static_cast<std::uint32_t>(prefix.size() + cborLength);
+  for (int i = 0; i < 4; ++i) length[i] = static_cast<char>((n >> (8 * i)) & 0xff);
+  std::uint32_t crc = recordCrc(length, prefix);
+  std::size_t produced = 0;
+  encode([&](std::string_view piece) {
+    crc = libdeflate_crc32(crc, piece.data(), piece.size());
+    produced += piece.size();
+  });
+  // A length that lied would frame a record no reader takes back.
+  if (produced != cborLength) throw StoreError("a value of " + std::to_string(produced) + " bytes was announced as " +
+                                               std::to_string(cborLength));
+  std::string head;
+  putU32(head, magic);
+  head.append(length, 4);
+  putU32(head, crc);
+  out(head);
+  out(prefix);
+  encode(out);
+}
+
 std::optional<StoreCodec::Framed> StoreCodec::readRecord(std::string_view file, std::size_t pos) {
   if (pos > file.size() || file.size() - pos < recordOverhead) return std::nullopt;
   const char* p = file.data() + pos;

@@ -18,6 +18,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -86,6 +87,14 @@ class StoreCodec {
     putLengthAt(out, lengthAt, out.size() - lengthAt - 4);
     closeFrame(out, at);
   }
+
+  // The same record for a value too large to be held a second time: its
+  // CBOR, cborLength bytes in all, is produced twice by encode(sink), which
+  // hands it to sink in pieces: once for the check the record's head
+  // carries, then for the file. The record goes to out in pieces too.
+  using Pieces = std::function<void(std::string_view)>;
+  static void frameKeyInPieces(std::string_view key, std::size_t cborLength,
+                               const std::function<void(const Pieces& sink)>& encode, const Pieces& out);
 
   struct Header {
     char fileKind = 0;

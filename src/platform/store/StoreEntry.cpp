@@ -36,6 +36,10 @@ void StoreEntry::clear() {
 
 std::size_t StoreEntry::size() const { return members_.size(); }
 
+void StoreEntry::reserve(std::size_t members) {
+  if (members > members_.size()) members_.reserve(members - members_.size(), 0);
+}
+
 void StoreEntry::forEach(const std::function<void(const std::string&, const nlohmann::json&)>& fn) const {
   // The members there when the walk began, decoded one at a time, so that fn
   // may change the object while it is walked.

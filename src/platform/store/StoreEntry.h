@@ -25,6 +25,7 @@ class StoreEntry final : public StoreObject {
   bool erase(const std::string& key) override;
   void clear() override;
   std::size_t size() const override;
+  void reserve(std::size_t members) override;
   void forEach(const std::function<void(const std::string&, const nlohmann::json&)>& fn) const override;
   void forEachText(std::string_view field, const TextVisitor& fn) const override;
   std::optional<std::string_view> textOf(std::string_view key, std::string_view field) const override;

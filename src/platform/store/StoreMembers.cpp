@@ -302,6 +302,36 @@ void StoreMembers::encode(std::string& out) const {
   }
 }
 
+std::size_t StoreMembers::encodedSize() const {
+  const auto headLength = [](std::uint64_t arg) -> std::size_t {
+    return arg < 24 ? 1 : arg <= 0xFF ? 2 : arg <= 0xFFFF ? 3 : arg <= 0xFFFFFFFFull ? 5 : 9;
+  };
+  std::size_t n = headLength(live_);
+  for (const auto& m : members_)
+    if (m.block != kDead) n += headLength(m.keyLength) + m.keyLength + m.valueLength;
+  return n;
+}
+
+void StoreMembers::encodeInPieces(const std::function<void(std::string_view)>& fn, std::size_t piece) const {
+  std::string buf;
+  buf.reserve(piece + 16);
+  putHead(buf, 5, live_);
+  for (const auto& m : members_) {
+    if (m.block == kDead) continue;
+    putHead(buf, 3, m.keyLength);
+    const std::size_t n = static_cast<std::size_t>(m.keyLength) + m.valueLength;
+    if (buf.size() + n > piece) {
+      fn(buf);
+      buf.clear();
+    }
+    if (n >= piece)
+      fn(std::string_view(bytesOf(m), n));
+    else
+      buf.append(bytesOf(m), n);
+  }
+  if (!buf.empty()) fn(buf);
+}
+
 bool StoreMembers::decode(std::string_view cbor, StoreMembers& out, std::size_t depthLeft) {
   out.clear();
   int major = 0;
@@ -363,7 +393,15 @@ StoreValue StoreValue::from(Json value) {
   StoreValue v;
   if (value.is_object()) {
     v.isObject = true;
-    v.members = StoreMembers::fromJson(value);
+    // Each member of the tree goes once it is encoded: a large object is
+    // never held both ways at once.
+    auto& object = value.get_ref<Json::object_t&>();
+    std::string cbor;
+    for (auto it = object.begin(); it != object.end(); it = object.erase(it)) {
+      cbor.clear();
+      Json::to_cbor(it->second, nlohmann::detail::output_adapter<char>(cbor));
+      v.members.setEncoded(it->first, cbor);
+    }
   } else {
     v.tree = std::move(value);
   }

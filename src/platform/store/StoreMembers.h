@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -63,6 +64,11 @@ class StoreMembers {
   static StoreMembers fromJson(const nlohmann::json& object);
   // The object as one CBOR map.
   void encode(std::string& out) const;
+  // The same bytes handed to fn in consecutive pieces of about piece bytes
+  // (a member's bytes larger than that go as one piece of their own), for a
+  // writer that must not hold the whole map at once; and their count.
+  void encodeInPieces(const std::function<void(std::string_view)>& fn, std::size_t piece) const;
+  std::size_t encodedSize() const;
   // One CBOR map whose keys are texts and whose values nest at most
   // depthLeft - 1 containers deep. Forms the store never writes (indefinite
   // lengths and the like) go through the tree reader; false when that

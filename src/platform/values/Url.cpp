@@ -159,12 +159,20 @@ std::string urlDecode(std::string_view text, bool plusAsSpace, bool lenient) {
   return out;
 }
 
-std::string urlEncodeComponent(std::string_view text) {
+namespace {
+
+bool keptAsIs(unsigned char c) { return std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~'; }
+
+std::size_t encodedLength(std::string_view text) {
+  std::size_t n = 0;
+  for (unsigned char c : text) n += keptAsIs(c) ? 1 : 3;
+  return n;
+}
+
+void appendEncoded(std::string& out, std::string_view text) {
   static const char* hex = "0123456789ABCDEF";
-  std::string out;
-  out.reserve(text.size() * 3);
   for (unsigned char c : text) {
-    if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
+    if (keptAsIs(c)) {
       out += static_cast<char>(c);
     } else {
       out += '%';
@@ -172,16 +180,29 @@ std::string urlEncodeComponent(std::string_view text) {
       out += hex[c & 15];
     }
   }
+}
+
+}  // namespace
+
+std::string urlEncodeComponent(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() * 3);
+  appendEncoded(out, text);
   return out;
 }
 
 std::string formEncode(const std::vector<std::pair<std::string, std::string>>& fields) {
+  // Measured first: the body of an update's request is megabytes, and a
+  // string doubling its way there holds the old copy and the new at once.
+  std::size_t length = fields.empty() ? 0 : fields.size() * 2 - 1;
+  for (const auto& [name, value] : fields) length += encodedLength(name) + encodedLength(value);
   std::string out;
+  out.reserve(length);
   for (const auto& [name, value] : fields) {
     if (!out.empty()) out += '&';
-    out += urlEncodeComponent(name);
+    appendEncoded(out, name);
     out += '=';
-    out += urlEncodeComponent(value);
+    appendEncoded(out, value);
   }
   return out;
 }

@@ -56,12 +56,12 @@ void LoadAndParseLevelRewriterCommand::run() {
   const auto store = StageSupport::store();
   const auto storedUrl = store->get(kUrlKey);
   if (storedUrl.is_string() && storedUrl.get<std::string>() == url_) {
-    // Only the names count: they are taken without decoding the rest. A
-    // stored list that is no object is no list at all: fetched again.
-    LevelList stored;
-    if (store->forEachMemberName(kListKey, [&](std::string_view name) { stored.add(name); })) {
+    // Only the names count: the list is read where the store keeps it,
+    // nothing decoded. A stored list that is no object is no list at all:
+    // fetched again.
+    if (store->forEachMemberName(kListKey, [](std::string_view) {})) {
       core::Tracer::add("LoadAndParseLevelRewriterCommand allready loaded");
-      rewriter->neededForLevelHash = std::move(stored);
+      rewriter->neededForLevelHash = LevelList::over(store->object(kListKey));
       completeWithContext();
       return;
     }
@@ -92,7 +92,7 @@ void LoadAndParseLevelRewriterCommand::loadCompleteHandler() {
   {
     // The decoded tree and the text are done with before the next stage
     // runs, which it does inside completeWithContext().
-    const auto decoded = LevelList::decode(loader_->data, &why);
+    auto decoded = LevelList::decode(loader_->data, &why);
     dropLoader();
     if (decoded) {
       const auto store = StageSupport::store();
@@ -100,7 +100,9 @@ void LoadAndParseLevelRewriterCommand::loadCompleteHandler() {
       try {
         // The list first: a value the store refuses leaves the stored list
         // and its address as they were.
-        store->set(kListKey, *decoded);
+        // Moved: the tree of a list of every file is megabytes, and the
+        // store keeps the list in its own form.
+        store->set(kListKey, std::move(*decoded));
         store->set(kUrlKey, url_);
         stored = true;
       } catch (const platform::StoreError& e) {
@@ -108,7 +110,8 @@ void LoadAndParseLevelRewriterCommand::loadCompleteHandler() {
       }
       if (stored) {
         StageSupport::flush("LoadAndParseLevelRewriterCommand");
-        list = LevelList::fromJson(*decoded);
+        // The store holds the list now: read there, not copied.
+        list = LevelList::over(store->object(kListKey));
       }
     }
   }

@@ -42,14 +42,25 @@ void DownloadAndParseTarCommand::execute() {
   if (state() != State::Created) return;
   markRunning();
 
-  platform::URLRequest request(path_, platform::URLRequest::Method::Post);
-  for (const auto& name : *files_) request.addField("file", name);
   total = static_cast<std::int32_t>(files_->size());
-
   // Every asked entry at the most it may be, its header and padding, and the
   // closing blocks with the rest of a 10 kB record (what tar writes at the end).
   budget_ = 10240;
   for (const auto& name : *files_) budget_ += 512 + (limitOf(name) + 511) / 512 * 512;
+
+  // The names are needed for nothing else once they are in the request:
+  // they go into it rather than being copied (tens of thousands of names
+  // are megabytes), unless someone else holds them too.
+  platform::URLRequest request(path_, platform::URLRequest::Method::Post);
+  request.form.reserve(files_->size());
+  const bool own = files_.use_count() == 1;
+  for (auto& name : *files_) {
+    if (own)
+      request.addField("file", std::move(name));
+    else
+      request.addField("file", name);
+  }
+  files_ = std::make_shared<Names>();
 
   if (timeOutDelay > 0) {
     timer_ = std::make_unique<platform::Timer>(timeOutDelay, 1);

@@ -68,7 +68,6 @@ class DownloadAndParseTarCommand : public platform::AsyncCommand {
   // Finished, or reporting its end right now.
   bool ending() const { return finished_ || reporting_; }
   const std::string& path() const { return path_; }
-  const Names& files() const { return *files_; }
 
   // Inactivity time-out in milliseconds; 0 means none.
   std::uint32_t timeOutDelay = 60000;

@@ -294,10 +294,13 @@ void DownloadTarResourcesCommand::download() {
     endSuccessfully();
     return;
   }
-  auto groups = TarUpdatePlan::split(choice.names, streamNum_);
+  auto groups = TarUpdatePlan::split(std::move(choice.names), streamNum_);
   DebugConsole::write("DownloadTarResourcesCommand.download() " + std::to_string(total_) + " " +
                       std::to_string(groups.size() == 1 ? 1u : streamNum_));
 
+  // A record for each name asked for, without the registry's index and
+  // list doubling their way there.
+  registry->reserve(registry->size() + total_);
   writer_ = std::make_shared<StoredFileWriter>(storageRoot(), store_, registry, map_);
 
   sequence_ = std::make_shared<platform::SequenceCommand>();
@@ -309,7 +312,18 @@ void DownloadTarResourcesCommand::download() {
   const auto limits = context()->settings().downloads;
   for (auto& names : groups) {
     Sub entry;
-    entry.outstanding.insert(names.begin(), names.end());
+    entry.outstandingEntries.assign(map_->size(), false);
+    const ResourceProperty* first = map_->list().data();
+    for (const auto& name : names) {
+      if (const auto* e = map_->find(name)) {
+        auto slot = entry.outstandingEntries[static_cast<std::size_t>(e - first)];
+        if (slot) continue;
+        slot = true;
+      } else if (!entry.outstandingNames.insert(name).second) {
+        continue;
+      }
+      ++entry.outstanding;
+    }
     auto sub = std::make_shared<DownloadAndParseTarCommand>(bundle_, std::move(names));
     sub->timeOutDelay = tarTimeOutDelay;
     sub->checkRecursive = context()->settings().tarCheckRecursive;
@@ -339,8 +353,9 @@ void DownloadTarResourcesCommand::fileParsed(DownloadAndParseTarCommand& sub, Ta
   auto it = subs_.find(&sub);
   // Only the names asked for count; an entry repeated or not asked for is
   // still the map's file and is stored, but accounts for nothing.
-  const bool asked = it != subs_.end() && it->second.outstanding.erase(file->name) > 0;
-  writer_->submit(file, map_->find(file->name),
+  const ResourceProperty* entry = map_->find(file->name);
+  const bool asked = it != subs_.end() && it->second.arrived(*map_, entry, file->name);
+  writer_->submit(file, entry,
                   weak_.bind([name = file->name, size = std::uint64_t{file->size}, asked](
                                  DownloadTarResourcesCommand* self, StoredFileWriter::Outcome o) {
                     self->fileStored(name, size, asked, o);
@@ -375,13 +390,27 @@ void DownloadTarResourcesCommand::fileStored(const std::string& name, std::uint6
   endWhenSettled();
 }
 
+bool DownloadTarResourcesCommand::Sub::arrived(const ResourceTable& map, const ResourceProperty* entry,
+                                               const std::string& name) {
+  if (outstanding == 0) return false;
+  if (entry) {
+    auto slot = outstandingEntries[static_cast<std::size_t>(entry - map.list().data())];
+    if (!slot) return false;
+    slot = false;
+  } else if (outstandingNames.erase(name) == 0) {
+    return false;
+  }
+  --outstanding;
+  return true;
+}
+
 void DownloadTarResourcesCommand::subDownloadEnded(DownloadAndParseTarCommand* sub) {
   auto it = subs_.find(sub);
   if (it == subs_.end()) return;
   auto keep = shared_from_this();
   // The names it did not deliver count as done (its own total also drops
   // for entries it was not asked for, so it is not used here).
-  loaded_ += static_cast<std::uint32_t>(it->second.outstanding.size());
+  loaded_ += static_cast<std::uint32_t>(it->second.outstanding);
   subs_.erase(it);
   if (held_ == sub) held_ = nullptr;
   if (finished_) return;

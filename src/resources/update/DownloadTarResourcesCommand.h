@@ -24,8 +24,8 @@
 // holds at most URLStream::MAX_UNREAD (1 MB) beyond the entry the parser
 // waits for, curl keeps at most one read back (256 kB) while the stream
 // refuses more, and the writes hold StoredFileWriter::MAX_PENDING_BYTES
-// (4 MB, with 512 bytes counted per file) before the download is held: about
-// 5.3 MB plus the largest file. The loop thread parses and records; every
+// (1 MB, with 512 bytes counted per file) before the download is held: about
+// 2.3 MB plus the largest file. The loop thread parses and records; every
 // file is written on the worker pool.
 
 #include <cstdint>
@@ -51,6 +51,7 @@ class StoreObject;
 namespace vorn::resources {
 
 class DownloadAndParseTarCommand;
+class ResourceProperty;
 class ResourceTable;
 class TarParserEvent;
 
@@ -146,10 +147,17 @@ class DownloadTarResourcesCommand : public core::ResourceUpdateCommand {
   platform::ListenerGroup stageListeners_;
   // Per sub-download, dropped when it ends: its listeners, and the names it
   // was asked for that have not arrived (each counted once, whatever the
-  // archive repeats or adds).
+  // archive repeats or adds): a flag per entry of the map, which is where
+  // every name asked for comes from, and the names themselves only for any
+  // the map does not list.
   struct Sub {
     platform::ListenerGroup listeners;
-    std::unordered_set<std::string> outstanding;
+    std::vector<bool> outstandingEntries;
+    std::unordered_set<std::string> outstandingNames;
+    std::size_t outstanding = 0;
+    // Whether the name was outstanding; it is not any more. entry: the
+    // map's entry for the name, or null.
+    bool arrived(const ResourceTable& map, const ResourceProperty* entry, const std::string& name);
   };
   std::map<DownloadAndParseTarCommand*, Sub> subs_;
   // The sub-download held back while the writes catch up.

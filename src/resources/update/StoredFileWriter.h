@@ -58,7 +58,7 @@ class StoredFileWriter : public std::enable_shared_from_this<StoredFileWriter> {
   enum class Outcome { Recorded, NotInMap, UnsafeName, WrongChecksum, WriteFailed, StoredNameTaken };
   using Done = std::function<void(Outcome)>;
 
-  static constexpr std::size_t MAX_PENDING_BYTES = 4u << 20;
+  static constexpr std::size_t MAX_PENDING_BYTES = 1u << 20;
   static constexpr std::size_t FILE_OVERHEAD = 512;
   static constexpr std::size_t MAX_PENDING_FILES = 4096;
 

@@ -1,6 +1,7 @@
 #include "resources/update/TarUpdatePlan.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "platform/fs/FileSystem.h"
 
@@ -54,6 +55,18 @@ std::vector<std::vector<std::string>> TarUpdatePlan::split(const std::vector<std
     groups.emplace_back(at, at + static_cast<std::ptrdiff_t>(size));
     at += static_cast<std::ptrdiff_t>(size);
   }
+  return groups;
+}
+
+std::vector<std::vector<std::string>> TarUpdatePlan::split(std::vector<std::string>&& names, std::uint32_t streams) {
+  std::vector<std::vector<std::string>> groups;
+  auto at = names.begin();
+  for (std::size_t size : groupSizes(names.size(), streams)) {
+    auto end = at + static_cast<std::ptrdiff_t>(size);
+    groups.emplace_back(std::make_move_iterator(at), std::make_move_iterator(end));
+    at = end;
+  }
+  std::vector<std::string>().swap(names);
   return groups;
 }
 

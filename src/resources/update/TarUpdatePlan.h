@@ -39,6 +39,9 @@ class TarUpdatePlan {
   // left. As many names as streams, or fewer, go into one.
   static std::vector<std::size_t> groupSizes(std::size_t total, std::uint32_t streams);
   static std::vector<std::vector<std::string>> split(const std::vector<std::string>& names, std::uint32_t streams);
+  // The same, moving the names into the groups (a copy of tens of thousands
+  // of names is megabytes).
+  static std::vector<std::vector<std::string>> split(std::vector<std::string>&& names, std::uint32_t streams);
 };
 
 }  // namespace vorn::resources

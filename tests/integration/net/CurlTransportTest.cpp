@@ -128,6 +128,13 @@ class CurlTransportTest : public ::testing::Test {
       seenBody = body;
       res.set_content("echoed " + std::to_string(body.size()), "text/plain");
     });
+    // A move that keeps the method: the body is sent again to the new place
+    // (the move's own page is no answer to it).
+    s.Post("/moved", [](const httplib::Request&, httplib::Response& res, const httplib::ContentReader& read) {
+      read([](const char*, std::size_t) { return true; });
+      res.set_redirect("/echo", 307);
+      res.set_content(std::string(20000, 'p'), "text/html");
+    });
     s.Get("/cut", [](const httplib::Request&, httplib::Response& res) {
       res.set_content_provider(1000, "application/octet-stream", [](std::size_t offset, std::size_t, httplib::DataSink& sink) {
         if (offset == 0) sink.write(std::string(100, 'c').data(), 100);
@@ -374,6 +381,22 @@ TEST_F(CurlTransportTest, PostSendsRepeatedFieldsAndNoHeadersOfOurOwn) {
     if (k.find('_') == std::string::npos) names.insert(k);  // REMOTE_ADDR and the like are the server's own
   EXPECT_EQ(names, (std::set<std::string>{"Accept", "Content-Length", "Content-Type", "Host"}));
   EXPECT_EQ(seenHeaders.find("Content-Type")->second, "application/x-www-form-urlencoded");
+}
+
+TEST_F(CurlTransportTest, APostMovedWithItsMethodSendsItsWholeBodyAgain) {
+  URLRequest req(srv.url("/moved"), URLRequest::Method::Post);
+  std::string longName(300000, 'm');
+  req.addField("file", "lib/a.png").addField("file", longName);
+  URLLoader loader;
+  NetRecorder r(loader);
+  stopAtEnd(loader);
+  loader.load(req);
+  run();
+  EXPECT_EQ(types(r), "open progress complete") << (r.errors.empty() ? "" : r.errors[0].text);
+  const std::string body = "file=lib%2Fa.png&file=" + longName;
+  EXPECT_EQ(loader.text(), "echoed " + std::to_string(body.size()));
+  std::lock_guard<std::mutex> lock(srv.mutex);
+  EXPECT_TRUE(seenBody == body) << seenBody.size() << " bytes";
 }
 
 TEST_F(CurlTransportTest, GetSendsOnlyWhatHttpNeeds) {

@@ -12,6 +12,8 @@
 
 #include "platform/store/JournalStore.h"
 #include "platform/store/LocalStore.h"
+#include "platform/store/StoreCodec.h"
+#include "platform/store/StoreMembers.h"
 #include "support/TestSupport.h"
 
 using namespace vorn::platform;
@@ -178,6 +180,26 @@ TEST_F(LocalStoreTest, FlushWithoutChangesWritesNothing) {
   auto written = store->bytesWritten();
   store->flush();
   EXPECT_EQ(store->bytesWritten(), written);
+}
+
+// Room made ahead in a live object is no change: nothing to flush, the
+// members and their order as they were, and later members land after them.
+TEST_F(LocalStoreTest, RoomMadeInAnObjectChangesNothing) {
+  auto store = LocalStore::open("vornzone");
+  auto registry = store->object("downloaded");
+  for (int i = 0; i < 3; ++i) registry->set("f" + std::to_string(i), record(i));
+  store->flush();
+  const auto written = store->bytesWritten();
+  registry->reserve(10000);
+  registry->reserve(1);  // less than it holds: nothing at all
+  store->flush();
+  EXPECT_EQ(store->bytesWritten(), written);
+  registry->set("f3", record(3));
+  std::vector<std::string> order;
+  registry->forEachText("name", [&](std::string_view key, std::optional<std::string_view>) { order.emplace_back(key); });
+  EXPECT_EQ(order, (std::vector<std::string>{"f0", "f1", "f2", "f3"}));
+  store->flush();
+  EXPECT_EQ(reopened()["downloaded"].size(), 4u);
 }
 
 TEST_F(LocalStoreTest, FlushCostFollowsTheChangeNotTheStore) {
@@ -435,6 +457,49 @@ TEST_F(LocalStoreTest, AReadAheadIsForgottenOnceTheStoreIsOpenOrClosed) {
   LocalStore::prefetch("../x");      // no store of that name: open() says why
   LocalStore::closeAll();            // waits for the reading and drops it
   EXPECT_EQ(LocalStore::open("vornzone")->get("level"), 5);
+}
+
+// A compaction writes the snapshot in pieces; the file is byte for byte the
+// one framed whole in memory: values larger than a piece (a live registry of
+// thousands of records, a stored object with one huge member) beside small
+// ones, with a member erased and one replaced on the way.
+TEST_F(LocalStoreTest, ASnapshotWrittenInPiecesIsTheOneFramedWhole) {
+  auto store = LocalStore::open("vornzone");
+  store->set("a-level", 7);
+  auto live = store->object("downloaded");
+  StoreMembers registry;  // the same changes in the same order
+  for (int i = 0; i < 20000; ++i) {
+    const std::string key = "lib/graphics/gfx/item" + std::to_string(i) + ".png";
+    live->set(key, record(i));
+    registry.set(key, record(i));
+  }
+  live->erase("lib/graphics/gfx/item5.png");
+  registry.erase("lib/graphics/gfx/item5.png");
+  live->set("lib/graphics/gfx/item6.png", record(-6));
+  registry.set("lib/graphics/gfx/item6.png", record(-6));
+  const json blob = {{"text", std::string(600 * 1024, '\xff')}, {"n", 1}};
+  store->set("blob", blob);
+  store->set("z-small", json{{"k", "v"}});
+  store->flush();  // the first flush of a store writes its snapshot
+
+  const std::string file = vorn::test::readFile(LocalStore::directory() / "vornzone.snapshot");
+  const auto first = StoreCodec::readRecord(file, 0);
+  ASSERT_TRUE(first);
+  const auto header = StoreCodec::parseHeader(first->body);
+  ASSERT_TRUE(header);
+  std::string expected;
+  StoreCodec::frame(expected, StoreCodec::headerBody(StoreCodec::snapshotFile, header->generation));
+  StoreCodec::frameKeyInPlace(expected, "a-level", [](std::string& out) { StoreValue::from(7).encode(out); });
+  StoreCodec::frameKeyInPlace(expected, "blob", [&](std::string& out) { StoreValue::from(blob).encode(out); });
+  StoreCodec::frameKeyInPlace(expected, "downloaded", [&](std::string& out) { registry.encode(out); });
+  StoreCodec::frameKeyInPlace(expected, "z-small", [](std::string& out) { StoreValue::from(json{{"k", "v"}}).encode(out); });
+  StoreCodec::frame(expected, StoreCodec::endBody(header->generation, 4));
+  ASSERT_EQ(file.size(), expected.size());
+  EXPECT_TRUE(file == expected) << "the snapshot differs from the one framed whole";
+  EXPECT_EQ(fs::file_size(LocalStore::directory() / "vornzone.journal"), 12u + 14u) << "a fresh journal: its header alone";
+
+  const json content = store->snapshot();
+  EXPECT_EQ(reopened(), content);
 }
 
 TEST_F(LocalStoreTest, FlushCompactingRewritesTheSnapshotOnlyOnceTheJournalOutgrewIt) {

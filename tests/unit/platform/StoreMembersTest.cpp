@@ -146,3 +146,54 @@ TEST_F(StoreWalkTest, TextsAndMemberNamesAreReadAlikeFromLiveAndFromReopenedObje
     EXPECT_FALSE(store->forEachMemberName("absent", [&](std::string_view) { ADD_FAILURE(); }));
   }
 }
+
+// A writer that cannot hold the whole object takes it in pieces: the same
+// bytes as the whole encoding, whatever the piece size, and a count that
+// agrees with them, across every width a CBOR head can take.
+TEST(StoreMembers, PiecesAndTheirCountMatchTheWholeEncoding) {
+  struct Case {
+    const char* what;
+    int members;
+    std::size_t keyLength;
+    std::size_t valueLength;
+  };
+  const Case cases[] = {
+      {"empty", 0, 0, 0},
+      {"one-byte heads", 23, 23, 10},
+      {"two-byte heads", 24, 24, 10},
+      {"three-byte heads", 300, 256, 40},
+      {"a key past 65535 bytes", 2, 70000, 5},
+      {"values larger than a piece", 5, 3, 5000},
+  };
+  for (const auto& c : cases) {
+    StoreMembers m;
+    for (int i = 0; i < c.members; ++i) {
+      std::string key(c.keyLength, 'k');
+      key += std::to_string(i);
+      m.set(key, json{{"name", std::string(c.valueLength, static_cast<char>('a' + i % 26))}});
+    }
+    // Erased and replaced members leave dead bytes the pieces must skip.
+    if (c.members > 2) {
+      m.erase(std::string(c.keyLength, 'k') + "1");
+      m.set(std::string(c.keyLength, 'k') + "0", json("replaced"));
+    }
+    std::string whole;
+    m.encode(whole);
+    EXPECT_EQ(m.encodedSize(), whole.size()) << c.what;
+    for (std::size_t piece : {std::size_t{1}, std::size_t{7}, std::size_t{4096}, std::size_t{1} << 20}) {
+      std::string joined;
+      std::size_t largest = 0;
+      m.encodeInPieces(
+          [&](std::string_view p) {
+            EXPECT_FALSE(p.empty()) << c.what;
+            joined.append(p);
+            largest = std::max(largest, p.size());
+          },
+          piece);
+      EXPECT_EQ(joined, whole) << c.what << ", pieces of " << piece;
+      if (piece >= 4096 && c.valueLength < piece && c.keyLength < piece) {
+        EXPECT_LE(largest, piece) << c.what << ", pieces of " << piece;
+      }
+    }
+  }
+}
