@@ -1,5 +1,8 @@
 #include "support/TestSupport.h"
 
+#include <chrono>
+#include <thread>
+
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -67,6 +70,17 @@ std::string shellQuote(const std::string& s) {
   std::string q = "'";
   for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
   return q + "'";
+}
+
+void waitUntilQuiet(const std::filesystem::path& p) {
+  std::error_code ec;
+  auto size = std::filesystem::file_size(p, ec);
+  for (int quiet = 0, i = 0; quiet < 3 && i < 100; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const auto now = std::filesystem::file_size(p, ec);
+    quiet = now == size ? quiet + 1 : 0;
+    size = now;
+  }
 }
 
 std::string readFile(const std::filesystem::path& p) {

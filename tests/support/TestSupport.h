@@ -65,6 +65,10 @@ ShellOutcome runShell(const std::string& command);
 std::string shellQuote(const std::string& s);
 
 std::string readFile(const std::filesystem::path& p);
+// Waits (at most a second) until a file another process appends to has not
+// grown for 30 ms: a server that logs a request once its answer is out can
+// write the line just after its client has read the whole answer.
+void waitUntilQuiet(const std::filesystem::path& p);
 void writeFile(const std::filesystem::path& p, const std::string& content);
 
 }  // namespace vorn::test

@@ -501,7 +501,10 @@ void JournalStore::compact() {
         buf.append(bytes);
     };
     StoreCodec::frame(buf, StoreCodec::headerBody(StoreCodec::snapshotFile, generation));
-    for (const auto& [key, slot] : data_) {
+    // Named, not bound: clang 14 refuses a structured binding in a lambda.
+    for (const auto& entry : data_) {
+      const std::string& key = entry.first;
+      const Slot& slot = entry.second;
       const StoreMembers* members =
           slot.live ? &slot.live->members() : slot.value.isObject ? &slot.value.members : nullptr;
       const std::size_t size = members ? members->encodedSize() : 0;

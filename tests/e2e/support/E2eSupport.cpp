@@ -292,6 +292,7 @@ DevServer::~DevServer() {
 }
 
 std::vector<nlohmann::json> DevServer::requests() const {
+  test::waitUntilQuiet(requestLog_);
   std::vector<nlohmann::json> out;
   std::istringstream in(test::readFile(requestLog_));
   std::string line;

@@ -16,6 +16,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "support/TestSupport.h"
+
 extern char** environ;
 
 namespace vorn::test {
@@ -62,6 +64,7 @@ class DevServerProcess {
 
   // Every request served so far: {"method", "path", "query", "form", "status"}.
   std::vector<nlohmann::json> requests() const {
+    test::waitUntilQuiet(log_);
     std::vector<nlohmann::json> out;
     std::ifstream in(log_);
     for (std::string l; std::getline(in, l);)
@@ -77,7 +80,10 @@ class DevServerProcess {
     }
     return out;
   }
-  void clearLog() const { std::ofstream(log_, std::ios::trunc); }
+  void clearLog() const {
+    test::waitUntilQuiet(log_);
+    std::ofstream(log_, std::ios::trunc);
+  }
 
  private:
   std::filesystem::path log_;
