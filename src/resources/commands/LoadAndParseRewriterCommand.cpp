@@ -1,5 +1,6 @@
 #include "resources/commands/LoadAndParseRewriterCommand.h"
 
+#include <atomic>
 #include <optional>
 
 #include "platform/bundles/BundleManager.h"
@@ -26,6 +27,9 @@ constexpr const char* kVersionKey = "version";
 struct LoadAndParseRewriterCommand::Ahead {
   std::filesystem::path path;
   bool done = false;
+  // Cleared when the versions differ: a copy read by then is not decoded
+  // (after a new version, beside the new map's download and decoding).
+  std::atomic<bool> wanted{true};
   std::optional<ResourceTable> table;  // none when the copy did not read or decode
   ResourceMapReport report;
   platform::FileSystem::Stamp stamp;
@@ -52,6 +56,7 @@ void LoadAndParseRewriterCommand::readAhead() {
       [ahead] {
         // Only what needs no one else's state: the file and the decoder.
         std::string text = platform::FileSystem::readFileStamped(ahead->path, ResourceMapReader::READ_AHEAD, ahead->stamp);
+        if (!ahead->wanted.load()) return;
         std::string_view json = text;
         if (json.substr(0, 3) == "\xEF\xBB\xBF") json.remove_prefix(3);
         ResourceMapReader reader;
@@ -108,6 +113,7 @@ void LoadAndParseRewriterCommand::run() {
     }
     return;
   }
+  if (ahead_) ahead_->wanted = false;
   ahead_.reset();
   localRead_.drop();
   download();
