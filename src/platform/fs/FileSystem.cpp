@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
@@ -171,23 +172,40 @@ void FileSystem::setCacheDirectory(fs::path dir) {
 fs::path FileSystem::applicationDirectory() { return dirs().app; }
 void FileSystem::setApplicationDirectory(fs::path dir) { dirs().app = fs::absolute(std::move(dir)); }
 
+namespace {
+
+// What a byte of a name is: 0 an ordinary one, 1 the separator, 2 one no
+// name may hold (control characters, DEL, backslash).
+constexpr auto kNameBytes = [] {
+  std::array<std::uint8_t, 256> t{};
+  for (int c = 0; c < 0x20; ++c) t[c] = 2;
+  t[0x7f] = 2;
+  t['\\'] = 2;
+  t['/'] = 1;
+  return t;
+}();
+
+// A segment [from, to) that is neither empty, ".", nor "..".
+bool goodSegment(std::string_view name, std::size_t from, std::size_t to) {
+  const std::size_t len = to - from;
+  return len > 2 || (len == 1 && name[from] != '.') || (len == 2 && (name[from] != '.' || name[from + 1] != '.'));
+}
+
+}  // namespace
+
 bool FileSystem::isSafeRelativeName(std::string_view name) noexcept {
-  // One pass: it runs for every name of a map, twice on a warm start.
+  // One pass, one look-up a byte: it runs for every name of a map and
+  // every record of the registry.
   if (name.empty() || name.front() == '/') return false;
   std::size_t segStart = 0;
   const std::size_t n = name.size();
-  for (std::size_t i = 0; i <= n; ++i) {
-    const unsigned char c = i < n ? static_cast<unsigned char>(name[i]) : '/';
-    if (c == '/') {
-      const std::size_t len = i - segStart;
-      if (len == 0 || (len == 1 && name[segStart] == '.') || (len == 2 && name[segStart] == '.' && name[segStart + 1] == '.'))
-        return false;
-      segStart = i + 1;
-    } else if (c < 0x20 || c == 0x7f || c == '\\') {
-      return false;
-    }
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::uint8_t kind = kNameBytes[static_cast<unsigned char>(name[i])];
+    if (kind == 0) continue;
+    if (kind == 2 || !goodSegment(name, segStart, i)) return false;
+    segStart = i + 1;
   }
-  return true;
+  return goodSegment(name, segStart, n);
 }
 
 fs::path FileSystem::resolveBelow(const fs::path& root, std::string_view name) {

@@ -29,6 +29,13 @@ TEST(FileSystem, ResolveBelowRefusesNamesThatEscape) {
       {std::string("lib/a\0b", 7), false},
       {"lib/a\nb", false},
       {"..", false},
+      {".", false},
+      {"a/..", false},
+      {"a/.", false},
+      {"a/.b", true},
+      {"a/b..", true},
+      {"lib/a\x7f", false},
+      {"x", true},
   };
   fs::path root = "/data/root";
   for (const auto& c : cases) {
