@@ -239,8 +239,6 @@ int run(const std::vector<std::string>& argv) {
   context->level = static_cast<int>(level);
 
   platform::desktop::UvLoop loop;
-  auto http = platform::desktop::CurlTransport::installOn(loop);
-  auto failures = std::make_unique<tool::TransferFailures>();
   // The Android lists, with the phone art: the tool has no screen to size.
   auto settings = std::make_shared<core::LauncherContext>();
   settings->resourceLists = std::make_shared<resources::ResourceConfigAndroid>(
@@ -248,6 +246,12 @@ int run(const std::vector<std::string>& argv) {
                                                 toolkit::ScaleSettings::lowPath(), "/75"});
   settings->downloadStreams = streams;
   context->launcher = settings;
+  // With a stored map, it decodes on the pool from here on, while the
+  // transport starts, the version is fetched and the store opens.
+  auto map = resources::LoadAndParseRewriterCommand::create(context);
+  map->readAhead();
+  auto http = platform::desktop::CurlTransport::installOn(loop);
+  auto failures = std::make_unique<tool::TransferFailures>();
 
   std::map<std::string, int> actions;
   resources::UpdateStats::setHook([&](const std::string& a) { ++actions[a]; });
@@ -261,7 +265,6 @@ int run(const std::vector<std::string>& argv) {
 
   auto sequence = std::make_shared<platform::SequenceCommand>();
   sequence->add(std::make_shared<startup::LoadVersionCommand>(context));
-  auto map = resources::LoadAndParseRewriterCommand::create(context);
   sequence->add(map);
   sequence->add(update);
 
@@ -294,9 +297,6 @@ int run(const std::vector<std::string>& argv) {
   watch.start();
 
   auto started = std::chrono::steady_clock::now();
-  // With a stored map, it decodes while the version is fetched and the
-  // store opens.
-  map->readAhead();
   sequence->execute();
   if (!ended) loop.run();
   watch.stop();
