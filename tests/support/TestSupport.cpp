@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "platform/log/DebugConsole.h"
+#include "platform/store/LocalStore.h"
 
 namespace vorn::test {
 
@@ -54,6 +55,13 @@ LoopTest::LoopTest() {
 }
 
 LoopTest::~LoopTest() { platform::DebugConsole::setStderrEnabled(true); }
+
+StoreTest::StoreTest() {
+  platform::LocalStore::closeAll();
+  platform::LocalStore::setDirectory(dir.path() / "store");
+}
+
+StoreTest::~StoreTest() { platform::LocalStore::closeAll(); }
 
 ShellOutcome runShell(const std::string& command) {
   ShellOutcome r;

@@ -54,6 +54,15 @@ class LoopTest : public ::testing::Test {
   std::vector<std::string> uncaught;  // what reached the uncaught-error hook
 };
 
+// A loop and the local store in a folder of the test's own ("store" below
+// dir), with no store left open before the test or after it.
+class StoreTest : public LoopTest {
+ protected:
+  StoreTest();
+  ~StoreTest() override;
+  TempDir dir;
+};
+
 // A shell command's exit status (-1 when it did not exit normally) and what
 // it wrote to standard output.
 struct ShellOutcome {

@@ -22,13 +22,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class LocalStoreTest : public vorn::test::LoopTest {
+class LocalStoreTest : public vorn::test::StoreTest {
  protected:
-  LocalStoreTest() {
-    LocalStore::closeAll();
-    LocalStore::setDirectory(dir.path() / "store");
-  }
-  ~LocalStoreTest() override { LocalStore::closeAll(); }
 
   // What the next process would see.
   json reopened(const std::string& name = "vornzone") {
@@ -36,7 +31,6 @@ class LocalStoreTest : public vorn::test::LoopTest {
     return LocalStore::open(name)->snapshot();
   }
 
-  vorn::test::TempDir dir;
 };
 
 json record(int i) { return {{"name", "lib/f" + std::to_string(i) + ".bin"}}; }

@@ -103,15 +103,7 @@ TEST(StoreMembers, FindATextFieldWithoutDecodingTheRecord) {
   EXPECT_EQ(StoreMembers::textField(cbor(json::array({"name", "x"})), "name"), std::nullopt);
 }
 
-class StoreWalkTest : public vorn::test::LoopTest {
- protected:
-  StoreWalkTest() {
-    LocalStore::closeAll();
-    LocalStore::setDirectory(dir.path() / "store");
-  }
-  ~StoreWalkTest() override { LocalStore::closeAll(); }
-  vorn::test::TempDir dir;
-};
+using StoreWalkTest = vorn::test::StoreTest;
 
 TEST_F(StoreWalkTest, TextsAndMemberNamesAreReadAlikeFromLiveAndFromReopenedObjects) {
   auto store = LocalStore::open("vornzone");

@@ -21,13 +21,8 @@ namespace {
 
 json record(int i) { return {{"name", "lib/f" + std::to_string(i) + ".bin"}}; }
 
-class StoreRecoveryTest : public vorn::test::LoopTest {
+class StoreRecoveryTest : public vorn::test::StoreTest {
  public:
-  StoreRecoveryTest() {
-    LocalStore::closeAll();
-    LocalStore::setDirectory(dir.path() / "store");
-  }
-  ~StoreRecoveryTest() override { LocalStore::closeAll(); }
 
   fs::path snapshotFile() const { return LocalStore::directory() / "vornzone.snapshot"; }
   fs::path journalFile() const { return LocalStore::directory() / "vornzone.journal"; }
@@ -69,7 +64,6 @@ class StoreRecoveryTest : public vorn::test::LoopTest {
     return n;
   }
 
-  vorn::test::TempDir dir;
 };
 
 // A compaction writes each key's record in place; a reader knows only the

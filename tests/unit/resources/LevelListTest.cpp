@@ -15,15 +15,7 @@ using nlohmann::json;
 
 namespace {
 
-class LevelListTest : public vorn::test::LoopTest {
- protected:
-  LevelListTest() {
-    LocalStore::closeAll();
-    LocalStore::setDirectory(dir.path() / "store");
-  }
-  ~LevelListTest() override { LocalStore::closeAll(); }
-  vorn::test::TempDir dir;
-};
+using LevelListTest = vorn::test::StoreTest;
 
 TEST_F(LevelListTest, AListOverTheStoredObjectAnswersAsItsOwnCopy) {
   const json lists[] = {
