@@ -418,28 +418,24 @@ std::string FileSystem::readFileStamped(const fs::path& p, std::size_t spare, St
   // The stamp from before the read: a write during it moves the times on,
   // so a later look never takes a torn copy for the file.
   stamp = stampOf(st);
+  const auto readSome = [&](char* into, std::size_t room) {
+    for (;;) {
+      const ssize_t n = ::read(fd, into, room);
+      if (n >= 0) return static_cast<std::size_t>(n);
+      if (errno != EINTR) throw FileError(systemError("cannot read", p, errno));
+    }
+  };
+  // Read into the size fstat gave, the spare room already behind it; a file
+  // that grew since goes on piece by piece.
   std::string bytes;
   bytes.reserve(static_cast<std::size_t>(st.st_size) + spare);
-  char chunk[16384];
-  for (;;) {
-    // Straight into the text while it has room; a file that grew since
-    // fstat goes on through the chunk.
-    const std::size_t room = bytes.capacity() - spare > bytes.size() ? bytes.capacity() - spare - bytes.size() : 0;
-    if (room > 0) {
-      const std::size_t at = bytes.size();
-      bytes.resize(at + room);
-      const ssize_t n = ::read(fd, bytes.data() + at, room);
-      bytes.resize(at + (n > 0 ? static_cast<std::size_t>(n) : 0));
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) throw FileError(systemError("cannot read", p, errno));
-      if (n == 0) break;
-      continue;
-    }
-    const ssize_t n = ::read(fd, chunk, sizeof chunk);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) throw FileError(systemError("cannot read", p, errno));
-    if (n == 0) break;
-    bytes.append(chunk, static_cast<std::size_t>(n));
+  bytes.resize(static_cast<std::size_t>(st.st_size));
+  std::size_t got = 0;
+  for (std::size_t n; got < bytes.size() && (n = readSome(bytes.data() + got, bytes.size() - got)) > 0;) got += n;
+  bytes.resize(got);
+  if (got == static_cast<std::size_t>(st.st_size)) {
+    char chunk[16384];
+    for (std::size_t n; (n = readSome(chunk, sizeof chunk)) > 0;) bytes.append(chunk, n);
   }
   if (bytes.capacity() - bytes.size() < spare) bytes.reserve(bytes.size() + spare);
   return bytes;

@@ -191,3 +191,25 @@ TEST_F(FileSystemLoopTest, BackgroundDeletionReportsOnTheLoop) {
   EXPECT_FALSE(FileSystem::exists(dir / "tree"));
   EXPECT_FALSE(FileSystem::remove(dir / "tree"));
 }
+
+// A whole read with the file's stamp and room behind the text; a later
+// look matches only while the file is the one read.
+TEST(FileSystem, AStampedReadGivesTheBytesRoomAfterThemAndTheFilesStamp) {
+  vorn::test::TempDir dir;
+  for (const std::string content : {std::string(), std::string("x"), std::string(200000, 'm')}) {
+    SCOPED_TRACE(content.size());
+    const fs::path p = dir / "map.js";
+    vorn::test::writeFile(p, content);
+    FileSystem::Stamp stamp;
+    const std::string text = FileSystem::readFileStamped(p, 64, stamp);
+    EXPECT_EQ(text, content);
+    EXPECT_GE(text.capacity() - text.size(), 64u);
+    EXPECT_EQ(FileSystem::stampOf(p), stamp);
+    vorn::test::writeFile(p, content + "!");
+    EXPECT_NE(FileSystem::stampOf(p), stamp) << "rewritten";
+  }
+  FileSystem::Stamp stamp;
+  EXPECT_THROW(FileSystem::readFileStamped(dir / "missing", 64, stamp), FileError);
+  EXPECT_THROW(FileSystem::readFileStamped(dir.path(), 64, stamp), FileError);
+  EXPECT_FALSE(FileSystem::stampOf(dir.path()).has_value()) << "no regular file";
+}
