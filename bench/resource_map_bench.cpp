@@ -119,7 +119,8 @@ const MapText& mapText() {
       const auto dot = key.rfind('.');
       const std::string folder = slash == std::string::npos ? "" : key.substr(0, slash + 1);
       const std::string ext = dot == std::string::npos || (slash != std::string::npos && dot < slash) ? "" : key.substr(dot);
-      if (i) json += ',';
+      // One entry per line, as the packer writes the map.
+      if (i) json += ",\n";
       json += '"' + key + "\":{\"name\":\"" + folder + hash + ext + "\",\"size\":" + std::to_string(200 + rng() % 400000);
       if (i % 50 == 0) {
         json += ",\"sha256\":\"";
@@ -291,6 +292,20 @@ void BM_DecodeOnly(benchmark::State& state) {
   }
 }
 
+// The decoding of a warm start's read ahead: a fresh reader, the text
+// in parts decoded at once (1: whole, on the calling thread).
+void BM_DecodeInParts(benchmark::State& state) {
+  const auto parts = static_cast<std::size_t>(state.range(0));
+  std::string text = mapText().json;
+  const std::size_t length = text.size();
+  text.resize(length + ResourceMapReader::READ_AHEAD);
+  for (auto _ : state) {
+    ResourceMapReader reader;
+    ResourceTable table = reader.readInParts(text.data(), length, ResourceMapReader::READ_AHEAD, parts);
+    benchmark::DoNotOptimize(table.list().data());
+  }
+}
+
 void BM_ClassifyAll(benchmark::State& state) {
   const auto config = configFor(static_cast<int>(state.range(0)));
   ResourceMapReader reader;
@@ -402,6 +417,7 @@ BENCHMARK(BM_NlohmannTree)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeAndPrepare)->Arg(4)->Arg(19)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PrepareTableOnce)->Arg(4)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeOnly)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeInParts)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ClassifyAll)->Arg(4)->Arg(19)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ClassifySample)->Arg(4)->Arg(19)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RegexClassifySample)->Arg(4)->Arg(19)->Unit(benchmark::kMillisecond)->Iterations(2);

@@ -2,10 +2,13 @@
 
 #include <simdjson.h>
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <optional>
 
+#include "platform/loop/Parallel.h"
 #include "resources/ResourceConfig.h"
 
 namespace vorn::resources {
@@ -82,14 +85,25 @@ error_code checkValue(od::value value, int depth) {
 // that unescaping would change or refuse (no backslash, no control byte):
 // the names and digests of a map almost never do. Saves copying every key
 // and name into the parser's string buffer, which is as large as the text.
+static_assert(std::endian::native == std::endian::little, "the lowest byte of a word is its first");
+
+// Eight bytes at a time: a string's closing quote lies inside the text,
+// and the text has padding behind it to read the rest of a word from.
 bool plainText(const char* start, std::string_view& out) {
-  for (const char* p = start;; ++p) {
-    const auto c = static_cast<unsigned char>(*p);
-    if (c == '"') {
-      out = std::string_view(start, static_cast<std::size_t>(p - start));
-      return true;
-    }
-    if (c == '\\' || c < 0x20) return false;
+  constexpr std::uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
+  for (const char* p = start;; p += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, p, 8);
+    const std::uint64_t quote = w ^ (ones * '"'), backslash = w ^ (ones * '\\');
+    // The lowest byte flagged is exact: a quote, a backslash or a control
+    // byte (the borrows only ever flag bytes above a true one).
+    const std::uint64_t hits =
+        (((quote - ones) & ~quote) | ((backslash - ones) & ~backslash) | ((w - ones * 0x20) & ~w)) & highs;
+    if (hits == 0) continue;
+    const char* at = p + (__builtin_ctzll(hits) >> 3);
+    if (*at != '"') return false;
+    out = std::string_view(start, static_cast<std::size_t>(at - start));
+    return true;
   }
 }
 
@@ -249,7 +263,7 @@ struct ResourceMapReader::Impl {
   }
 
   error_code decode(const char* text, std::size_t length, std::size_t space, ResourceTable::Builder& builder,
-                    ResourceMapReport& report, bool& notObject) {
+                    ResourceMapReport& report, bool& notObject, std::size_t* members = nullptr) {
     od::document doc;
     VORN_TRY(parser.iterate(text, length, space).get(doc));
     od::json_type type;
@@ -267,6 +281,7 @@ struct ResourceMapReader::Impl {
       od::value value;
       VORN_TRY(field.value().get(value));
       VORN_TRY(entries.decode(key, value));
+      if (members) ++*members;
     }
     // Anything after the object makes the document invalid.
     const char* rest = nullptr;
@@ -324,6 +339,104 @@ ResourceTable ResourceMapReader::finish(std::string_view json, const char* padde
   if (notObject || !root.is_object()) throw ResourceMapError("resource map is not a JSON object");
   if (err == simdjson::DEPTH_ERROR) throw ResourceMapError("resource map nests deeper than 1000 levels");
   throw ResourceMapError(std::string("resource map is not valid JSON: ") + simdjson::error_message(err));
+}
+
+ResourceTable ResourceMapReader::readInParts(char* json, std::size_t length, std::size_t readAhead, std::size_t parts,
+                                             ResourceMapReport* report, std::size_t minPart) {
+  parts = std::min(parts, length / std::max<std::size_t>(minPart, 1));
+  if (parts < 2 || readAhead < READ_AHEAD) return read(std::string_view(json, length), readAhead, report);
+
+  // Part i runs from its "{" (a line end, changed) to its "}" (the comma
+  // before that line end, changed); the first begins at the text's start,
+  // the last ends at its end.
+  std::vector<std::size_t> cuts;  // the commas
+  // A comma that ends its line (no string holds a line end): the byte after
+  // it is a line end too, and becomes the next part's "{".
+  const auto cutFrom = [&](std::size_t from) -> std::optional<std::size_t> {
+    for (std::size_t at = std::max<std::size_t>(from, 1); at < length; ++at) {
+      const void* nl = std::memchr(json + at, '\n', length - at);
+      if (!nl) return std::nullopt;
+      at = static_cast<std::size_t>(static_cast<const char*>(nl) - json);
+      if (json[at - 1] == ',') return at - 1;
+      if (json[at - 1] == '\r' && at >= 2 && json[at - 2] == ',') return at - 2;
+    }
+    return std::nullopt;
+  };
+  for (std::size_t i = 1; i < parts; ++i) {
+    const auto cut = cutFrom(std::max(length * i / parts, cuts.empty() ? 0 : cuts.back() + 2));
+    if (!cut) break;
+    cuts.push_back(*cut);
+  }
+  if (cuts.empty()) return read(std::string_view(json, length), readAhead, report);
+  std::vector<char> lineEnds;
+  lineEnds.reserve(cuts.size());
+  for (std::size_t c : cuts) lineEnds.push_back(json[c + 1]);
+  const auto restore = [&] {
+    for (std::size_t i = 0; i < cuts.size(); ++i) {
+      json[cuts[i]] = ',';
+      json[cuts[i] + 1] = lineEnds[i];
+    }
+  };
+  for (std::size_t c : cuts) {
+    json[c] = '}';
+    json[c + 1] = '{';
+  }
+
+  struct Part {
+    std::size_t from = 0, to = 0;  // [from, to)
+    ResourceTable::Builder builder;
+    ResourceMapReport report;
+    std::size_t members = 0;
+    error_code error = simdjson::SUCCESS;
+  };
+  std::vector<Part> pieces(cuts.size() + 1);
+  for (std::size_t i = 0; i < pieces.size(); ++i) {
+    pieces[i].from = i == 0 ? 0 : cuts[i - 1] + 1;
+    pieces[i].to = i < cuts.size() ? cuts[i] + 1 : length;
+  }
+  try {
+    platform::runInParallel(pieces.size(), [&](std::size_t i) {
+      Part& part = pieces[i];
+      const std::size_t size = part.to - part.from;
+      part.builder = ResourceTable::Builder(size / 2);
+      part.builder.reserve(size / 80);
+      Impl impl;
+      bool notObject = false;
+      // Whatever follows a part is readable: the next part or the room
+      // after the text.
+      part.error = impl.decode(json + part.from, size, length + readAhead - part.from, part.builder, part.report,
+                               notObject, &part.members);
+    });
+  } catch (...) {
+    restore();
+    throw;
+  }
+  restore();
+  const bool whole =
+      std::all_of(pieces.begin(), pieces.end(), [](const Part& p) { return !p.error && p.members > 0; });
+  if (!whole) return read(std::string_view(json, length), readAhead, report);
+
+  ResourceMapReport local;
+  ResourceMapReport& out = report ? *report : local;
+  out = {};
+  out.parts = pieces.size();
+  ResourceTable::Builder builder;
+  std::size_t entries = 0, digests = 0;
+  for (const Part& part : pieces) {
+    entries += part.builder.size();
+    digests += part.builder.digestCount();
+  }
+  builder.reserve(entries, digests);
+  for (std::size_t i = 0; i < pieces.size(); ++i) {
+    builder.append(std::move(pieces[i].builder));
+    const ResourceMapReport& r = pieces[i].report;
+    out.skippedEntries += r.skippedEntries;
+    out.sizeReplaced += r.sizeReplaced;
+    out.digestsDropped += r.digestsDropped;
+    for (const auto& sample : r.samples)
+      if (out.samples.size() < ResourceMapReport::kMaxSamples) out.samples.push_back(sample);
+  }
+  return std::move(builder).build();
 }
 
 ResourceTable prepareTable(std::string_view json, ResourceConfig& config, std::int32_t level,

@@ -51,6 +51,7 @@ struct ResourceMapReport {
   std::size_t sizeReplaced = 0;    // kept with size 0
   std::size_t digestsDropped = 0;  // kept without its SHA-256
   std::vector<ResourceMapProblem> samples;  // the first kMaxSamples problems
+  std::size_t parts = 1;           // how many parts the text was decoded in
   bool clean() const { return skippedEntries == 0 && sizeReplaced == 0 && digestsDropped == 0; }
 };
 
@@ -75,6 +76,20 @@ class ResourceMapReader {
   // READ_AHEAD of them it is read where it lies, otherwise copied first.
   static constexpr std::size_t READ_AHEAD = 64;
   ResourceTable read(std::string_view json, std::size_t readAhead, ResourceMapReport* report = nullptr);
+
+  // The same, in up to `parts` parts decoded at once, with the same table,
+  // report and errors. The parts begin at line ends between the top-level
+  // members (a map written one entry per line has one at every entry); for
+  // the time of the call two bytes at each such place are changed, so that
+  // each part is an object of its own, and then put back. Both sides of
+  // every cut decoding as objects with members proves the cut was between
+  // two of the whole object's members; where any part does not, the text is
+  // decoded whole. Text without such line ends is decoded whole as well.
+  // A part is at least minPart bytes: a smaller one costs more to start
+  // than it saves.
+  static constexpr std::size_t MIN_PART = 64 * 1024;
+  ResourceTable readInParts(char* json, std::size_t length, std::size_t readAhead, std::size_t parts,
+                            ResourceMapReport* report = nullptr, std::size_t minPart = MIN_PART);
 
  private:
   struct Impl;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/fs/FileSystem.h"
+#include "platform/loop/Parallel.h"
 #include "resources/PatternMatcher.h"
 #include "resources/ResourceConfig.h"
 
@@ -211,19 +212,24 @@ bool ResourceTable::storable(const ResourceProperty& entry) const {
   return platform::FileSystem::isStoredName(entry.md5Name);
 }
 
-void ResourceTable::checkStoredNames() {
-  // The generation first: a change while the names are checked leaves an
-  // older count behind, and the next question is asked afresh.
-  const std::uint64_t generation = platform::FileSystem::storedNamesGeneration();
-  for (auto& e : entries_) e.storedNameChecked = platform::FileSystem::isStoredName(e.md5Name);
-  storedNamesChecked_ = generation;
+void ResourceTable::checkStoredNames(std::size_t parts) {
+  // The answers of one generation: a change while the names are checked
+  // leaves an older count behind, and the next question is asked afresh.
+  const platform::FileSystem::StoredNameCheck isStoredName;
+  parts = std::max<std::size_t>(1, std::min(parts, entries_.size() / 1024));
+  platform::runInParallel(parts, [&](std::size_t i) {
+    const std::size_t from = entries_.size() * i / parts, to = entries_.size() * (i + 1) / parts;
+    for (std::size_t e = from; e < to; ++e) entries_[e].storedNameChecked = isStoredName(entries_[e].md5Name);
+  });
+  storedNamesChecked_ = isStoredName.generation();
 }
 
 ResourceTable::Builder::Builder(std::size_t textHint) : hint_(textHint) { table_.seed_ = processSeed(); }
 
-void ResourceTable::Builder::reserve(std::size_t entries) {
+void ResourceTable::Builder::reserve(std::size_t entries, std::size_t digests) {
   table_.entries_.reserve(entries);
   hashes_.reserve(entries);
+  table_.digests_.reserve(digests);
 }
 
 void ResourceTable::Builder::add(std::string_view key, std::string_view md5Name, std::uint32_t size,
@@ -249,6 +255,30 @@ void ResourceTable::Builder::drop(std::string_view key) {
   table_.entries_.emplace_back(k, std::string_view{}, 0);
   hashes_.push_back(hashKey(k, table_.seed_));
   dropped_.push_back(true);
+}
+
+void ResourceTable::Builder::append(Builder&& other) {
+  auto& to = table_;
+  auto& from = other.table_;
+  for (auto& block : from.arena_.blocks) to.arena_.blocks.push_back(std::move(block));
+  to.arena_.bytes += from.arena_.bytes;
+  from.arena_ = {};
+  const auto digestBase = static_cast<std::uint32_t>(to.digests_.size());
+  const std::size_t before = to.entries_.size();
+  to.entries_.insert(to.entries_.end(), from.entries_.begin(), from.entries_.end());
+  if (digestBase)
+    for (std::size_t i = before; i < to.entries_.size(); ++i)
+      if (to.entries_[i].digestSlot) to.entries_[i].digestSlot += digestBase;
+  to.digests_.insert(to.digests_.end(), from.digests_.begin(), from.digests_.end());
+  hashes_.insert(hashes_.end(), other.hashes_.begin(), other.hashes_.end());
+  if (!other.dropped_.empty() || !dropped_.empty()) {
+    dropped_.resize(before, false);
+    if (other.dropped_.empty())
+      dropped_.resize(to.entries_.size(), false);
+    else
+      dropped_.insert(dropped_.end(), other.dropped_.begin(), other.dropped_.end());
+  }
+  other = Builder();
 }
 
 ResourceTable ResourceTable::Builder::build() && {

@@ -70,8 +70,9 @@ class ResourceTable {
   // changed since, asked again otherwise. A warm start asks it of every
   // entry and then again of every record of the registry.
   bool storable(const ResourceProperty& entry) const;
-  // Any thread, while no other uses the table.
-  void checkStoredNames();
+  // Any thread, while no other uses the table; in up to `parts` parts at
+  // once.
+  void checkStoredNames(std::size_t parts = 1);
   bool storedNamesCurrent() const;
 
  private:
@@ -109,12 +110,21 @@ class ResourceTable::Builder {
   // map's JSON is a bound), so the arena takes it in one block.
   explicit Builder(std::size_t textHint = 0);
 
-  void reserve(std::size_t entries);
+  void reserve(std::size_t entries, std::size_t digests = 0);
+  // Records so far, repeats and drops included, and their digests.
+  std::size_t size() const { return table_.entries_.size(); }
+  std::size_t digestCount() const { return table_.digests_.size(); }
   void add(std::string_view key, std::string_view md5Name, std::uint32_t size = 0,
            const MapChecksums::Digest* sha256 = nullptr);
   // The name's member is not an entry: an earlier record of it is removed,
   // a later add brings it back in the earlier place.
   void drop(std::string_view key);
+
+  // Takes another builder's records after this one's, as if they had been
+  // added here in their order: parts of one map decoded at once, each into
+  // a builder of its own (of this process, so the keys hash alike). Their
+  // text stays where it is.
+  void append(Builder&& other);
 
   ResourceTable build() &&;
 

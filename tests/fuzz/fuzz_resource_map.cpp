@@ -1,8 +1,8 @@
 // The resource map reader on arbitrary bytes, and the map followed to where
 // the launcher takes it. The reader must either throw ResourceMapError or
 // give a table whose every entry is found under its name and has a stored
-// name, with the same entries and digests whether it reads a copy or in
-// place. The table then goes into a URLRewriter prepared for a level, which
+// name, with the same entries and digests whether it reads a copy, in
+// place, or in parts at once (then also the same report). The table then goes into a URLRewriter prepared for a level, which
 // classifies it: every entry
 // must carry exactly the flags the plain matching rule gives, and
 // getURLByName must answer each one by the placement rules (half of them
@@ -71,6 +71,34 @@ struct World {
   }
 };
 
+// The text in parts of a few bytes, cut wherever a line ends in a comma:
+// nothing may differ from the whole read, the text comes back as it was.
+void sameInParts(std::string_view text, const ResourceTable* table, const ResourceMapReport& report) {
+  std::string copy(text);
+  copy.append(ResourceMapReader::READ_AHEAD, ' ');
+  ResourceMapReport partsReport;
+  try {
+    const ResourceTable parted = ResourceMapReader().readInParts(copy.data(), text.size(), ResourceMapReader::READ_AHEAD,
+                                                                 2 + text.size() % 7, &partsReport, 8);
+    require(table != nullptr);
+    require(parted.size() == table->size());
+    for (std::size_t i = 0; i < parted.size(); ++i) {
+      const auto &a = parted.list()[i], &b = table->list()[i];
+      require(a.key == b.key && a.md5Name == b.md5Name && a.size == b.size);
+      const auto *d1 = parted.sha256(a), *d2 = table->sha256(b);
+      require((d1 == nullptr) == (d2 == nullptr) && (!d1 || *d1 == *d2));
+    }
+    require(partsReport.skippedEntries == report.skippedEntries && partsReport.sizeReplaced == report.sizeReplaced &&
+            partsReport.digestsDropped == report.digestsDropped && partsReport.samples.size() == report.samples.size());
+    for (std::size_t i = 0; i < report.samples.size(); ++i)
+      require(partsReport.samples[i].key == report.samples[i].key &&
+              partsReport.samples[i].reason == report.samples[i].reason);
+  } catch (const ResourceMapError&) {
+    require(table == nullptr);
+  }
+  require(std::string_view(copy).substr(0, text.size()) == text);
+}
+
 void check(std::string_view text) {
   static World world;
   ResourceMapReport report;
@@ -84,8 +112,10 @@ void check(std::string_view text) {
       require(false);  // both ways of reading agree on rejection
     } catch (const ResourceMapError&) {
     }
+    sameInParts(text, nullptr, report);
     return;
   }
+  sameInParts(text, &table, report);
   require(report.samples.size() <= ResourceMapReport::kMaxSamples);
   require(report.samples.size() <= report.skippedEntries + report.sizeReplaced + report.digestsDropped);
   {

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cerrno>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "platform/loop/Loop.h"
+#include "platform/loop/Parallel.h"
 
 namespace vorn::platform {
 
@@ -143,12 +145,17 @@ RootView viewOf(const Reserved& r, const fs::path& root) {
 
 // Whether root / name is reserved, for a safe relative name. The caller
 // holds the mutex.
-bool reservedBelow(const Reserved& r, const RootView& view, const fs::path& root, std::string_view name) {
-  if (!view.known) return reservedLocked(r, normalAbsolute(root / fs::path(std::string(name))).string());
+// The same for a known view, which needs no lock.
+bool reservedInView(const RootView& view, std::string_view name) {
   if (view.all) return true;
   for (const auto& rest : view.below)
     if (within(name, rest) || within(rest, name)) return true;
   return false;
+}
+
+bool reservedBelow(const Reserved& r, const RootView& view, const fs::path& root, std::string_view name) {
+  if (!view.known) return reservedLocked(r, normalAbsolute(root / fs::path(std::string(name))).string());
+  return reservedInView(view, name);
 }
 
 std::string shownName(std::string_view name) {
@@ -251,6 +258,39 @@ bool FileSystem::isStoredName(std::string_view name) noexcept {
   } catch (...) {
     return false;
   }
+}
+
+struct FileSystem::StoredNameCheck::Views {
+  bool none = false;  // nothing reserved
+  RootView storage, cache;  // both known
+};
+
+FileSystem::StoredNameCheck::StoredNameCheck() {
+  auto views = std::make_shared<Views>();
+  auto& r = reserved();
+  std::lock_guard<std::mutex> lock(r.mutex);
+  generation_ = g_storedNamesGeneration.load();
+  if (r.paths.empty()) {
+    views->none = true;
+  } else {
+    if (!r.viewsCurrent) {
+      r.storage = viewOf(r, dirs().storage);
+      r.cache = viewOf(r, dirs().cache);
+      r.viewsCurrent = true;
+    }
+    // A root worked out the long way needs the reserved set itself.
+    if (!r.storage.known || !r.cache.known) return;
+    views->storage = r.storage;
+    views->cache = r.cache;
+  }
+  views_ = std::move(views);
+}
+
+bool FileSystem::StoredNameCheck::operator()(std::string_view name) const noexcept {
+  if (!views_) return isStoredName(name);
+  if (!isSafeRelativeName(name)) return false;
+  if (views_->none) return true;
+  return !reservedInView(views_->storage, name) && !reservedInView(views_->cache, name);
 }
 
 fs::path FileSystem::resolveStoredName(const fs::path& root, std::string_view name) {
@@ -405,7 +445,7 @@ std::optional<FileSystem::Stamp> FileSystem::stampOf(const fs::path& p) noexcept
   return stampOf(st);
 }
 
-std::string FileSystem::readFileStamped(const fs::path& p, std::size_t spare, Stamp& stamp) {
+FileSystem::Bytes FileSystem::readFileStamped(const fs::path& p, std::size_t spare, Stamp& stamp, std::size_t maxParts) {
   const int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) throw FileError(systemError("cannot open", p, errno));
   struct Closer {
@@ -418,26 +458,34 @@ std::string FileSystem::readFileStamped(const fs::path& p, std::size_t spare, St
   // The stamp from before the read: a write during it moves the times on,
   // so a later look never takes a torn copy for the file.
   stamp = stampOf(st);
-  const auto readSome = [&](char* into, std::size_t room) {
-    for (;;) {
-      const ssize_t n = ::read(fd, into, room);
-      if (n >= 0) return static_cast<std::size_t>(n);
-      if (errno != EINTR) throw FileError(systemError("cannot read", p, errno));
+  Bytes bytes;
+  bytes.size = static_cast<std::size_t>(st.st_size);
+  bytes.spare = spare;
+  // Not zeroed first: each part's thread touches its own pages.
+  bytes.data = std::make_unique_for_overwrite<char[]>(bytes.size + spare);
+  std::memset(bytes.data.get() + bytes.size, 0, spare);
+  const auto readAt = [&](char* into, std::size_t length, off_t at) {
+    while (length > 0) {
+      const ssize_t n = ::pread(fd, into, length, at);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) throw FileError(systemError("cannot read", p, errno));
+      if (n == 0) throw FileError("cannot read " + p.string() + ": it shrank while it was read");
+      into += n;
+      length -= static_cast<std::size_t>(n);
+      at += n;
     }
   };
-  // Read into the size fstat gave, the spare room already behind it; a file
-  // that grew since goes on piece by piece.
-  std::string bytes;
-  bytes.reserve(static_cast<std::size_t>(st.st_size) + spare);
-  bytes.resize(static_cast<std::size_t>(st.st_size));
-  std::size_t got = 0;
-  for (std::size_t n; got < bytes.size() && (n = readSome(bytes.data() + got, bytes.size() - got)) > 0;) got += n;
-  bytes.resize(got);
-  if (got == static_cast<std::size_t>(st.st_size)) {
-    char chunk[16384];
-    for (std::size_t n; (n = readSome(chunk, sizeof chunk)) > 0;) bytes.append(chunk, n);
+  const std::size_t parts = partsFor(bytes.size, 256 * 1024, maxParts);
+  runInParallel(parts, [&](std::size_t i) {
+    const std::size_t from = bytes.size * i / parts, to = bytes.size * (i + 1) / parts;
+    readAt(bytes.data.get() + from, to - from, static_cast<off_t>(from));
+  });
+  char more;
+  ssize_t n;
+  while ((n = ::pread(fd, &more, 1, static_cast<off_t>(bytes.size))) < 0 && errno == EINTR) {
   }
-  if (bytes.capacity() - bytes.size() < spare) bytes.reserve(bytes.size() + spare);
+  if (n < 0) throw FileError(systemError("cannot read", p, errno));
+  if (n > 0) throw FileError("cannot read " + p.string() + ": it grew while it was read");
   return bytes;
 }
 

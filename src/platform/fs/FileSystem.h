@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -68,6 +69,20 @@ class FileSystem {
   // isStoredName() kept with the count it was given at holds while the
   // count does.
   static std::uint64_t storedNamesGeneration() noexcept;
+  // isStoredName() for many names, from any thread: what the answers depend
+  // on is copied once, under the lock the single question takes every time.
+  // The answers are those of generation(), the count when it was copied.
+  class StoredNameCheck {
+   public:
+    StoredNameCheck();
+    bool operator()(std::string_view name) const noexcept;
+    std::uint64_t generation() const { return generation_; }
+
+   private:
+    struct Views;
+    std::shared_ptr<const Views> views_;  // none: every name is asked singly
+    std::uint64_t generation_ = 0;
+  };
   // resolveBelow() for a stored name, also refused (PathError) when it is
   // not isStoredName() or names a reserved path below this root.
   static std::filesystem::path resolveStoredName(const std::filesystem::path& root, std::string_view name);
@@ -97,9 +112,19 @@ class FileSystem {
   // Nothing when the file cannot be looked at or is no regular file.
   static std::optional<Stamp> stampOf(const std::filesystem::path& p) noexcept;
   static Stamp stampOf(const struct ::stat& st) noexcept;
-  // readFile() with the stamp of what was read, and at least `spare` bytes of
-  // capacity past the text's end (for a reader that reads ahead of it).
-  static std::string readFileStamped(const std::filesystem::path& p, std::size_t spare, Stamp& stamp);
+  // A file's bytes with `spare` zero bytes behind them (for a reader that
+  // reads ahead of the text).
+  struct Bytes {
+    std::unique_ptr<char[]> data;
+    std::size_t size = 0;
+    std::size_t spare = 0;
+    std::string_view view() const { return {data.get(), size}; }
+  };
+  // readFile() with the stamp of the file as it was read, in up to maxParts
+  // pieces read at once (one per 256 KB). The size is the one the stamp gives; a file that grows or
+  // shrinks during the read throws FileError. One rewritten in place with
+  // the same size may give a mix, which its newer stamp tells.
+  static Bytes readFileStamped(const std::filesystem::path& p, std::size_t spare, Stamp& stamp, std::size_t maxParts = 1);
 
   // Deletes a file or a whole tree; false when there was nothing to delete.
   static bool remove(const std::filesystem::path& p);

@@ -16,12 +16,17 @@
 #include "core/Tracer.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/loop/Loop.h"
+#include "platform/loop/Parallel.h"
 #include "resources/ResourceMapReader.h"
 
 namespace vorn::resources {
 
 namespace {
 constexpr const char* kVersionKey = "version";
+// A warm start waits for the stored map; on a phone's cores its parts
+// decode at once.
+constexpr std::size_t kBytesPerPart = 512 * 1024;
+constexpr std::size_t kMaxParts = 8;
 }
 
 struct LoadAndParseRewriterCommand::Ahead {
@@ -55,13 +60,16 @@ void LoadAndParseRewriterCommand::readAhead() {
   platform::Loop::current().runInBackground(
       [ahead] {
         // Only what needs no one else's state: the file and the decoder.
-        std::string text = platform::FileSystem::readFileStamped(ahead->path, ResourceMapReader::READ_AHEAD, ahead->stamp);
+        auto bytes = platform::FileSystem::readFileStamped(ahead->path, ResourceMapReader::READ_AHEAD, ahead->stamp, kMaxParts);
         if (!ahead->wanted.load()) return;
-        std::string_view json = text;
-        if (json.substr(0, 3) == "\xEF\xBB\xBF") json.remove_prefix(3);
+        char* json = bytes.data.get();
+        std::size_t length = bytes.size;
+        if (bytes.view().substr(0, 3) == "\xEF\xBB\xBF") json += 3, length -= 3;
         ResourceMapReader reader;
-        ahead->table = reader.read(json, text.capacity() - text.size(), &ahead->report);
-        ahead->table->checkStoredNames();
+        const std::size_t parts = platform::partsFor(length, kBytesPerPart, kMaxParts);
+        ahead->table = reader.readInParts(json, length, bytes.spare, parts, &ahead->report);
+        bytes = {};
+        ahead->table->checkStoredNames(parts);
       },
       [ahead, weak](std::exception_ptr) {
         // A failure is the ordinary read's to report, when it is wanted.

@@ -83,6 +83,7 @@ TEST(FileSystem, StoredNamesNeverNameTheLaunchersOwnPlaces) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(FileSystem::isStoredName(c.name), c.stored);
+    EXPECT_EQ(FileSystem::StoredNameCheck()(c.name), c.stored) << "asked of many at once";
     EXPECT_EQ(FileSystem::tryResolveStoredName(root, c.name).has_value(), c.stored);
     if (c.stored)
       EXPECT_EQ(FileSystem::resolveStoredName(root, c.name), root / c.name);
@@ -131,11 +132,17 @@ TEST(FileSystem, StoredNamesFollowTheRootsAndReservationsAsTheyChange) {
     SCOPED_TRACE(c.what);
     FileSystem::setStorageRoot(c.root);
     EXPECT_EQ(FileSystem::isStoredName(c.name), c.stored);
+    EXPECT_EQ(FileSystem::StoredNameCheck()(c.name), c.stored) << "asked of many at once";
   }
   FileSystem::setStorageRoot(second);
   EXPECT_TRUE(FileSystem::isStoredName("lib/late.png"));
+  const FileSystem::StoredNameCheck before;
+  EXPECT_EQ(before.generation(), FileSystem::storedNamesGeneration());
   FileSystem::reservePath(second / "lib" / "late.png");
   EXPECT_FALSE(FileSystem::isStoredName("lib/late.png")) << "a path reserved after a check counts at once";
+  EXPECT_TRUE(before("lib/late.png")) << "a check taken before answers as of then";
+  EXPECT_NE(before.generation(), FileSystem::storedNamesGeneration()) << "and says it is stale";
+  EXPECT_FALSE(FileSystem::StoredNameCheck()("lib/late.png"));
   EXPECT_FALSE(FileSystem::isStoredName("lib")) << "nor may the folder holding it be a stored name";
   FileSystem::reservePath(cache / "tmp");
   EXPECT_FALSE(FileSystem::isStoredName("tmp/x")) << "the cache directory's reservations count too";
@@ -192,21 +199,27 @@ TEST_F(FileSystemLoopTest, BackgroundDeletionReportsOnTheLoop) {
   EXPECT_FALSE(FileSystem::remove(dir / "tree"));
 }
 
-// A whole read with the file's stamp and room behind the text; a later
-// look matches only while the file is the one read.
+// A whole read with the file's stamp and zeroed room behind the text, in
+// one part or several; a later look matches only while the file is the one
+// read.
 TEST(FileSystem, AStampedReadGivesTheBytesRoomAfterThemAndTheFilesStamp) {
   vorn::test::TempDir dir;
-  for (const std::string content : {std::string(), std::string("x"), std::string(200000, 'm')}) {
-    SCOPED_TRACE(content.size());
-    const fs::path p = dir / "map.js";
-    vorn::test::writeFile(p, content);
-    FileSystem::Stamp stamp;
-    const std::string text = FileSystem::readFileStamped(p, 64, stamp);
-    EXPECT_EQ(text, content);
-    EXPECT_GE(text.capacity() - text.size(), 64u);
-    EXPECT_EQ(FileSystem::stampOf(p), stamp);
-    vorn::test::writeFile(p, content + "!");
-    EXPECT_NE(FileSystem::stampOf(p), stamp) << "rewritten";
+  std::string large(200003, 'm');
+  for (std::size_t i = 0; i < large.size(); ++i) large[i] = static_cast<char>('a' + i * 7 % 26);
+  for (const std::string& content : {std::string(), std::string("x"), large}) {
+    for (const std::size_t parts : {1, 3, 8}) {
+      SCOPED_TRACE(std::to_string(content.size()) + " bytes in " + std::to_string(parts) + " parts");
+      const fs::path p = dir / "map.js";
+      vorn::test::writeFile(p, content);
+      FileSystem::Stamp stamp;
+      const auto bytes = FileSystem::readFileStamped(p, 64, stamp, parts);
+      EXPECT_EQ(bytes.view(), content);
+      EXPECT_EQ(bytes.spare, 64u);
+      EXPECT_EQ(std::string(bytes.data.get() + bytes.size, 64), std::string(64, '\0'));
+      EXPECT_EQ(FileSystem::stampOf(p), stamp);
+      vorn::test::writeFile(p, content + "!");
+      EXPECT_NE(FileSystem::stampOf(p), stamp) << "rewritten";
+    }
   }
   FileSystem::Stamp stamp;
   EXPECT_THROW(FileSystem::readFileStamped(dir / "missing", 64, stamp), FileError);

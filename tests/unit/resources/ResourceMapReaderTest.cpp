@@ -1,15 +1,18 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "platform/values/Json.h"
 #include "support/BuiltInTexts.h"
+#include "resources/MapChecksums.h"
 #include "resources/ResourceConfigAndroid.h"
 #include "resources/ResourceMapReader.h"
 
@@ -349,4 +352,131 @@ TEST(ResourceMapReader, PrepareExtendsTheListsOnlyForAMapItCouldRead) {
   EXPECT_TRUE(sound->pathInStorage && sound->pathInGui && !sound->pathInPreload);
   const auto* body = table.find("lib/graphics/gui/swf/body.swf");
   EXPECT_TRUE(body->pathInStorage && body->pathInPreload && !body->pathInGui);
+}
+
+namespace {
+
+// A map as the packer writes it, one entry per line, of `entries` entries
+// (about 100 bytes each); `member(i)` may replace the i-th line's text.
+std::string mapLines(int entries, const std::function<std::string(int)>& member = {},
+                     const std::string& lineEnd = "\n") {
+  std::string json = "{" + lineEnd;
+  for (int i = 0; i < entries; ++i) {
+    std::string line = member ? member(i) : std::string();
+    if (line.empty())
+      line = "\"lib/graphics/gfx/low/world/obj" + std::to_string(i) + ".png\":{\"name\":\"lib/graphics/gfx/low/world/obj" +
+             std::to_string(i) + ".a1b2c3d4.png\",\"size\":" + std::to_string(i * 7) +
+             (i % 3 ? "" : ",\"sha256\":\"" + std::string(64, "0123456789abcdef"[i % 16]) + "\"") + "}";
+    json += line + (i + 1 < entries ? "," : "") + lineEnd;
+  }
+  return json + "}";
+}
+
+struct Outcome {
+  std::vector<std::string> entries;  // key, stored name, size and digest of each, in order
+  std::size_t skipped = 0, sizes = 0, digests = 0, parts = 0;
+  std::vector<std::string> samples;
+  std::string error;
+};
+
+Outcome outcomeOf(const std::function<ResourceTable(ResourceMapReport&)>& read) {
+  Outcome o;
+  try {
+    ResourceMapReport report;
+    const auto table = read(report);
+    for (const auto& e : table.list()) {
+      const auto* d = table.sha256(e);
+      o.entries.push_back(std::string(e.key) + " " + std::string(e.md5Name) + " " + std::to_string(e.size) + " " +
+                          (d ? MapChecksums::hex(*d) : "-"));
+    }
+    o.skipped = report.skippedEntries;
+    o.sizes = report.sizeReplaced;
+    o.digests = report.digestsDropped;
+    o.parts = report.parts;
+    for (const auto& s : report.samples) o.samples.push_back(s.key + ": " + s.reason);
+  } catch (const ResourceMapError& e) {
+    o.error = e.what();
+  }
+  return o;
+}
+
+}  // namespace
+
+// Decoded in parts at once, a map gives what it gives decoded whole: the
+// same entries in the same order, the same report, the same error; cut
+// only between top-level members, and the text as it was afterwards.
+TEST(ResourceMapReader, AMapDecodedInPartsGivesWhatItGivesWhole) {
+  const int n = 6000;  // about 600 KB: room for eight parts
+  const auto last = [&](int i) { return i == n - 1; };
+  const std::string longEntry = R"("long":{"name":")" + std::string(200000, 'n') + R"("})";
+  struct Case {
+    std::string what;
+    std::string json;
+    std::size_t parts;  // the parts it should be decoded in, asking for 8
+  };
+  const std::string pretty = [&] {
+    std::string j = "{\n";
+    for (int i = 0; i < n; ++i)
+      j += "  \"k" + std::to_string(i) + "\": {\n    \"name\": \"s" + std::to_string(i) + "\",\n    \"size\": 1\n  }" +
+           (i + 1 < n ? ",\n" : "\n");
+    return j + "}";
+  }();
+  const Case cases[] = {
+      {"one entry per line", mapLines(n), 8},
+      {"lines ending in CR LF", mapLines(n, {}, "\r\n"), 8},
+      {"a name repeated far apart: its last member, its first place",
+       mapLines(n, [&](int i) { return i == 10 || last(i) ? R"("twice":{"name":")" + std::to_string(i) + R"("})" : ""; }),
+       8},
+      {"a name left out by its last member, far from its first",
+       mapLines(n, [&](int i) { return i == 10 ? R"("gone":{"name":"x"})" : last(i) ? R"("gone":{"size":1})" : ""; }), 8},
+      {"problems in every part, more than are named",
+       mapLines(n, [](int i) { return i % 200 == 0 ? "\"bad" + std::to_string(i) + R"(":{"size":-1,"sha256":7})" : ""; }),
+       8},
+      {"on one line", [&] {
+         std::string j = mapLines(n);
+         std::erase(j, '\n');
+         return j;
+       }(),
+       1},
+      {"line ends inside the entries", pretty, 1},
+      // A long line holds a cut's aim: the cut comes at the line end after
+      // it, where an empty member list follows.
+      {"a long line, then a comma before the closing brace", [&] {
+         std::string j = mapLines(n, [&](int i) { return last(i) ? longEntry : ""; });
+         return j.insert(j.size() - 2, ",");
+       }(),
+       1},
+      {"a long line, then a line with a comma only", [&] {
+         std::string j = mapLines(n, [&](int i) { return i == n / 2 ? longEntry : ""; });
+         return j.insert(j.find(longEntry) + longEntry.size() + 2, ",\n");
+       }(),
+       1},
+      {"an empty member list at the start", "{\n,\n" + mapLines(n).substr(2), 1},
+      {"a broken entry near the end",
+       mapLines(n, [&](int i) { return i == n - 5 ? R"("x":{"name":"y",})" : ""; }), 1},
+      {"text after the object", mapLines(n) + "\n{}", 1},
+      {"brackets for braces", [&] {
+         std::string j = mapLines(n);
+         j.front() = '[';
+         j.back() = ']';
+         return j;
+       }(),
+       1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Outcome whole = outcomeOf([&](ResourceMapReport& r) { return ResourceMapReader().read(c.json, &r); });
+    std::string text = c.json + std::string(ResourceMapReader::READ_AHEAD, ' ');
+    const Outcome parted = outcomeOf([&](ResourceMapReport& r) {
+      return ResourceMapReader().readInParts(text.data(), c.json.size(), ResourceMapReader::READ_AHEAD, 8, &r);
+    });
+    EXPECT_EQ(text.substr(0, c.json.size()), c.json) << "the text is as it was";
+    EXPECT_EQ(parted.error, whole.error);
+    EXPECT_TRUE(parted.entries == whole.entries) << parted.entries.size() << " entries against " << whole.entries.size();
+    EXPECT_EQ(parted.samples, whole.samples);
+    EXPECT_EQ(std::tie(parted.skipped, parted.sizes, parted.digests), std::tie(whole.skipped, whole.sizes, whole.digests));
+    if (whole.error.empty()) {
+      EXPECT_EQ(parted.parts, c.parts);
+    }
+  }
 }

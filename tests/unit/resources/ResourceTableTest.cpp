@@ -196,3 +196,26 @@ TEST(ResourceTable, StoredNamesCheckedOnceFollowLaterReservationsAndRoots) {
   EXPECT_FALSE(storable("late")) << "back below the reservation";
   vorn::platform::FileSystem::setStorageRoot(oldRoot);
 }
+
+// Checked in parts at once, every entry gets the answer asked singly.
+TEST(ResourceTable, StoredNamesCheckedInPartsAnswerAsEachAlone) {
+  vorn::test::TempDir dir;
+  const auto oldRoot = vorn::platform::FileSystem::storageRoot();
+  vorn::platform::FileSystem::setStorageRoot(dir / "root");
+  vorn::platform::FileSystem::reservePath(dir / "root" / "own");
+  ResourceTable::Builder b;
+  for (int i = 0; i < 5000; ++i) {
+    const std::string n = std::to_string(i);
+    b.add("k" + n, i % 7 == 0 ? "../x" + n : i % 11 == 0 ? "own/" + n : "lib/" + n + ".png");
+  }
+  ResourceTable table = std::move(b).build();
+  table.checkStoredNames(4);
+  EXPECT_TRUE(table.storedNamesCurrent());
+  std::size_t refused = 0;
+  for (const auto& e : table.list()) {
+    EXPECT_EQ(e.storedNameChecked, vorn::platform::FileSystem::isStoredName(e.md5Name)) << e.md5Name;
+    refused += !e.storedNameChecked;
+  }
+  EXPECT_EQ(refused, 1105u);  // every 7th and every 11th of 5000, 0 included
+  vorn::platform::FileSystem::setStorageRoot(oldRoot);
+}
