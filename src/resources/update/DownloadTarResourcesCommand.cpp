@@ -12,6 +12,7 @@
 #include "platform/store/LocalStore.h"
 #include "resources/update/DownloadAndParseTarCommand.h"
 #include "resources/update/RegistryCleanup.h"
+#include "platform/loop/Parallel.h"
 #include "resources/ResourceTable.h"
 #include "resources/update/StoredFileWriter.h"
 #include "resources/update/TarUpdatePlan.h"
@@ -102,27 +103,41 @@ void DownloadTarResourcesCommand::run() {
 }
 
 void DownloadTarResourcesCommand::listFoldersAhead() {
-  // Only a registry that is an object already: object() would make one of
-  // anything else, and the storage move looks at what is there first.
-  if (!store_->forEachMemberName(StoreKeys::DOWNLOADED, [](std::string_view) {})) return;
-  auto listings = RegistryCleanup::listingsFor(*store_->object(StoreKeys::DOWNLOADED), storageRoot());
-  if (!listings) return;
-  constexpr std::size_t kParts = 4;
-  listingsLeft_ = kParts;
-  for (std::size_t part = 0; part < kParts; ++part)
-    platform::Loop::current().runInBackground(
-        [listings, part] { RegistryCleanup::list(*listings, part, kParts); },
-        weak_.bind([listings](DownloadTarResourcesCommand* self, std::exception_ptr error) {
-          // A part that failed leaves its folders unlisted: the clean-up
-          // reads them itself.
-          if (error) Tracer::add("DownloadTarResourcesCommand: " + platform::Loop::describe(error));
-          if (--self->listingsLeft_ > 0) return;
-          self->listings_ = listings;
-          if (self->cleanUpWaits_) {
-            self->cleanUpWaits_ = false;
-            self->cleanUp();
-          }
-        }));
+  // Only a registry that is an object already (object() would make one of
+  // anything else, and the storage move looks at what is there first), and
+  // one with records to check.
+  bool records = false;
+  if (!store_->forEachMemberName(StoreKeys::DOWNLOADED, [&](std::string_view) { records = true; }) || !records) return;
+  auto map = currentMap();
+  if (!map) return;
+  listingAhead_ = true;
+  // The folders come from the map, which the pool may read as the loop
+  // does: nothing on the loop walks the records for them.
+  auto listings = std::make_shared<std::shared_ptr<RegistryCleanup::FolderListings>>();
+  platform::Loop::current().runInBackground(
+      [listings, map, root = storageRoot()] {
+        auto l = RegistryCleanup::listingsFor(*map, root);
+        if (!l) return;
+        constexpr std::size_t kParts = 8;
+        platform::runInParallel(kParts, [&](std::size_t part) { RegistryCleanup::list(*l, part, kParts); });
+        *listings = std::move(l);
+      },
+      weak_.bind([listings](DownloadTarResourcesCommand* self, std::exception_ptr error) {
+        // A listing that failed leaves the folders unlisted: the clean-up
+        // reads them itself.
+        if (error) Tracer::add("DownloadTarResourcesCommand: " + platform::Loop::describe(error));
+        self->listingAhead_ = false;
+        self->listings_ = std::move(*listings);
+        if (self->cleanUpWaits_) {
+          self->cleanUpWaits_ = false;
+          self->cleanUp();
+        }
+      }));
+}
+
+std::shared_ptr<const ResourceTable> DownloadTarResourcesCommand::currentMap() const {
+  auto rewriter = URLRewriter::instance ? URLRewriter::instance : context()->urlRewriter;
+  return context()->hash ? context()->hash : rewriter ? rewriter->hash() : nullptr;
 }
 
 void DownloadTarResourcesCommand::levelListDone() {
@@ -222,7 +237,7 @@ void DownloadTarResourcesCommand::deletionEnded(const std::string& error) {
 
 void DownloadTarResourcesCommand::cleanUpAndDownload() {
   auto rewriter = URLRewriter::instance ? URLRewriter::instance : context()->urlRewriter;
-  map_ = context()->hash ? context()->hash : rewriter ? rewriter->hash() : nullptr;
+  map_ = currentMap();
   if (!rewriter || !map_) {
     // Cleaning up against no map would drop every record and file.
     Tracer::add("DownloadTarResourcesCommand: there is no resource map to update from");
@@ -234,16 +249,20 @@ void DownloadTarResourcesCommand::cleanUpAndDownload() {
 
 void DownloadTarResourcesCommand::cleanUp() {
   if (finished_) return;
-  if (listingsLeft_ > 0) {
-    // The folders read ahead are nearly in: the clean-up starts with them.
+  if (!plan_) {
+    TimeLogger::start(CLEANUP_OPERATION);
+    auto registry = store_->object(StoreKeys::DOWNLOADED);
+    // The records are compared with the map here, while the folders may
+    // still be read ahead; the disk is looked at on the worker pool, so
+    // that the event thread makes no call per file.
+    plan_ = std::make_shared<RegistryCleanup::Plan>(RegistryCleanup::plan(*registry, *map_));
+  }
+  if (listingAhead_) {
+    // The folders read ahead are nearly in: the check starts with them.
     cleanUpWaits_ = true;
     return;
   }
-  TimeLogger::start(CLEANUP_OPERATION);
-  auto registry = store_->object(StoreKeys::DOWNLOADED);
-  // The records are compared with the map here; the disk is looked at on
-  // the worker pool, so that the event thread makes no call per file.
-  auto plan = std::make_shared<RegistryCleanup::Plan>(RegistryCleanup::plan(*registry, *map_));
+  auto plan = std::move(plan_);
   plan->listed = std::exchange(listings_, nullptr);
   if (plan->kept.empty() && plan->outdated.empty()) {
     cleanedUp(*plan);

@@ -97,8 +97,11 @@ class DownloadTarResourcesCommand : public core::ResourceUpdateCommand {
   void run() override;
 
  private:
-  // Reads the registry's folders on the pool while the level list loads.
+  // Reads the folders of the map's entries on the pool while the level
+  // list loads, when the registry has records to check.
   void listFoldersAhead();
+  // The map the update goes by: the context's, or the rewriter's.
+  std::shared_ptr<const ResourceTable> currentMap() const;
   void levelListDone();
   void storageMove();
   void startDeletion(const std::filesystem::path& item, const std::string& what);
@@ -133,11 +136,13 @@ class DownloadTarResourcesCommand : public core::ResourceUpdateCommand {
   std::uint32_t filesStored_ = 0;
   std::uint64_t bytesStored_ = 0;
 
-  // The folders read ahead: parts still out, and the listings once all
-  // are in; the clean-up waits for them when it comes first.
-  std::size_t listingsLeft_ = 0;
+  // The folders read ahead: whether they still are, and the listings once
+  // they are in; the clean-up's check waits for them when it comes first,
+  // its plan made meanwhile.
+  bool listingAhead_ = false;
   std::shared_ptr<const RegistryCleanup::FolderListings> listings_;
   bool cleanUpWaits_ = false;
+  std::shared_ptr<RegistryCleanup::Plan> plan_;
   std::shared_ptr<platform::LocalStore> store_;
   std::shared_ptr<const ResourceTable> map_;
   std::shared_ptr<StoredFileWriter> writer_;

@@ -5,7 +5,6 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <deque>
 #include <optional>
 #include <string_view>
 #include <unordered_map>
@@ -142,27 +141,24 @@ class RegistryCleanup::FolderListings {
   std::unordered_map<std::string_view, std::size_t> index;
 };
 
-std::shared_ptr<RegistryCleanup::FolderListings> RegistryCleanup::listingsFor(const platform::StoreObject& registry,
+std::shared_ptr<RegistryCleanup::FolderListings> RegistryCleanup::listingsFor(const ResourceTable& map,
                                                                             const std::filesystem::path& root) {
   auto l = std::make_shared<FolderListings>();
   l->root = root;
-  // Records of one folder mostly follow each other: the last folder is
-  // compared first, and only a new one is looked up and checked.
-  std::deque<std::string> found;  // stays where it is as it grows
+  // Entries of one folder mostly follow each other: the last folder is
+  // compared first, and only a new one is looked up.
   std::unordered_set<std::string_view> seen;
-  std::string last;
+  std::string_view last;
   bool any = false;
-  registry.forEachText("name", [&](std::string_view, std::optional<std::string_view> stored) {
-    if (!stored) return;
-    const std::string_view dir = splitName(*stored).first;
-    if (any && dir == last) return;
-    last.assign(dir);
+  for (const auto& e : map.list()) {
+    // A storable name lies below the root, and so does its folder.
+    if (!map.storable(e)) continue;
+    const std::string_view dir = splitName(e.md5Name).first;
+    if (any && dir == last) continue;
+    last = dir;
     any = true;
-    // Nothing outside the root is read, whatever a record says.
-    if (seen.count(dir) || (!dir.empty() && !FileSystem::isSafeRelativeName(dir))) return;
-    seen.insert(found.emplace_back(dir));
-  });
-  l->folders.assign(found.begin(), found.end());
+    if (seen.insert(dir).second) l->folders.emplace_back(dir);
+  }
   if (l->folders.empty()) return nullptr;
   l->names.resize(l->folders.size());
   for (std::size_t i = 0; i < l->folders.size(); ++i) l->index.emplace(l->folders[i], i);

@@ -41,17 +41,17 @@ class RegistryCleanup {
     std::size_t filesDeleted = 0;
   };
 
-  // The registry's folders read ahead, on the pool, while the update waits
+  // The folders read ahead, on the pool, while the update waits
   // for something else (its level list), so that the reading is off the
   // path the warm start waits on. check() takes a folder's listing from here
   // only while the folder is the one listed and unchanged since (same
   // identity, modification and change times: every name added, removed or
   // renamed in it changes them), and reads the folder itself otherwise.
   class FolderListings;
-  // On the loop: the folders the records' stored names lie in. Nothing
-  // when there are none.
-  static std::shared_ptr<FolderListings> listingsFor(const platform::StoreObject& registry,
-                                                     const std::filesystem::path& root);
+  // Any thread, while the map is not changed: the folders the map's
+  // storable entries lie in (the only ones a record that stays can name).
+  // Nothing when there are none.
+  static std::shared_ptr<FolderListings> listingsFor(const ResourceTable& map, const std::filesystem::path& root);
   // Any thread: one of `parts` shares of the folders (i % parts == part).
   static void list(FolderListings& listings, std::size_t part, std::size_t parts);
 

@@ -120,7 +120,7 @@ TEST_F(StoredFilesTest, CleanupWithFoldersReadAheadSeesTheDiskAsItIsAtTheCheck) 
       registry->set(std::string(e.key), {{"name", std::string(e.md5Name)}});
     }
     store->flush();
-    auto ahead = RegistryCleanup::listingsFor(*registry, root);
+    auto ahead = RegistryCleanup::listingsFor(map, root);
     ASSERT_NE(ahead, nullptr);
     RegistryCleanup::list(*ahead, 0, 2);
     RegistryCleanup::list(*ahead, 1, 2);
