@@ -126,6 +126,30 @@ void rewriteRun(benchmark::State& state, const char* label, bool synced, int flu
   state.counters["bytes_written"] = static_cast<double>(figures()[label].bytes);
 }
 
+// A warm start's opening: the store a complete update leaves, its registry
+// holding a record per file (20,000 here), read from its snapshot.
+void BM_OpenRegistry(benchmark::State& state) {
+  ScratchDir dir;
+  LocalStore::closeAll();
+  LocalStore::setDirectory(dir.path());
+  {
+    auto store = LocalStore::open("vornzone");
+    auto registry = store->object("downloaded");
+    for (int i = 0; i < 20000; ++i)
+      registry->set("lib/graphics/gfx/low/characters/set" + std::to_string(i % 150) + "/item" + std::to_string(i) + ".arp",
+                    {{"name", "lib/graphics/gfx/low/characters/set" + std::to_string(i % 150) + "/item" +
+                                  std::to_string(i) + ".b79b55c7.arp"}});
+    store->flushCompacting();
+  }
+  std::size_t records = 0;
+  for (auto _ : state) {
+    LocalStore::closeAll();
+    records = LocalStore::open("vornzone")->object("downloaded")->size();
+  }
+  LocalStore::closeAll();
+  if (records != 20000) state.SkipWithError("the registry did not read back whole");
+}
+
 void BM_JournalStore(benchmark::State& s) { journalRun(s, "journal", false, kFlushes); }
 void BM_WholeFileRewrite(benchmark::State& s) { rewriteRun(s, "rewrite", false, kFlushes); }
 void BM_JournalStoreSynced(benchmark::State& s) { journalRun(s, "journal synced", true, kSyncedFlushes); }
@@ -149,6 +173,7 @@ void printRatio(const char* what, const char* journal, const char* rewrite, int 
 
 }  // namespace
 
+BENCHMARK(BM_OpenRegistry)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_JournalStore)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_WholeFileRewrite)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_JournalStoreSynced)->Unit(benchmark::kMillisecond)->Iterations(3);

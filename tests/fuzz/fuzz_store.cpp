@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -134,8 +135,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   StoreImage img = StoreImage::load(snap, jour);
   check(img.journalEnd <= journal.size());
-  // Loading is a function of the bytes alone.
+  // Loading is a function of the bytes alone, whether the objects are
+  // copied or kept where they lie in the snapshot's bytes (which the owner
+  // then keeps: the copy read here goes before the image is looked at).
   check(same(asJson(StoreImage::load(snap, jour)), asJson(img)));
+  if (snap) {
+    auto owned = std::make_shared<const std::string>(*snap);
+    const std::string_view ownedView(*owned);
+    StoreImage kept = StoreImage::load(&ownedView, jour, owned);
+    owned.reset();
+    check(same(asJson(kept), asJson(img)));
+  }
   if (mode % 3 == 2 && (mode / 6) % 4 == 0) throughTheOpener(snapshot, journal, asJson(img));
   return 0;
 }

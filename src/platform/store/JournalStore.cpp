@@ -10,8 +10,10 @@
 #include <ctime>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include "platform/log/DebugConsole.h"
+#include "platform/loop/Parallel.h"
 #include "platform/store/StoreCodec.h"
 #include "platform/store/StoreEntry.h"
 #include "platform/store/StoreImage.h"
@@ -26,9 +28,13 @@ namespace {
 std::string reason(int err) { return std::strerror(err); }
 
 struct ReadResult {
-  std::optional<std::string> bytes;  // nothing when absent or unreadable
-  int error = 0;                     // set when the file exists but cannot be read
-  struct stat st {};                 // when opened
+  // Nothing when absent or unreadable; shared, so that a snapshot's objects
+  // may keep their members where they lie in it.
+  std::shared_ptr<const char[]> bytes;
+  std::size_t size = 0;
+  int error = 0;      // set when the file exists but cannot be read
+  struct stat st {};  // when opened
+  std::string_view view() const { return {bytes.get(), size}; }
 };
 
 JournalStore::Reading::File identity(bool present, int error, const struct stat& st) {
@@ -39,6 +45,9 @@ JournalStore::Reading::File identity(bool present, int error, const struct stat&
   return f;
 }
 
+// Reads into memory it has not zeroed first, in pieces at once for a large
+// file (a snapshot of a registry with a record per file is read at every
+// start); one that grew while it was read goes on to its end.
 ReadResult readWhole(const fs::path& p) {
   ReadResult r;
   int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
@@ -46,23 +55,69 @@ ReadResult readWhole(const fs::path& p) {
     if (errno != ENOENT) r.error = errno;
     return r;
   }
-  std::string bytes;
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
   struct stat& st = r.st;
-  if (::fstat(fd, &st) == 0 && st.st_size > 0) bytes.reserve(static_cast<std::size_t>(st.st_size));
-  char buf[1 << 16];
-  for (;;) {
-    ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      r.error = errno;
-      ::close(fd);
+  if (::fstat(fd, &st) != 0) {
+    r.error = errno;
+    return r;
+  }
+  const std::size_t size = st.st_size > 0 ? static_cast<std::size_t>(st.st_size) : 0;
+  auto buffer = std::make_unique_for_overwrite<char[]>(std::max<std::size_t>(size, 1));
+  std::vector<std::size_t> got(partsFor(size, 512 * 1024, 4), 0);
+  std::vector<int> errors(got.size(), 0);
+  const std::size_t parts = got.size();
+  runInParallel(parts, [&](std::size_t i) {
+    const std::size_t from = size * i / parts, to = size * (i + 1) / parts;
+    for (std::size_t at = from; at < to;) {
+      const ssize_t n = ::pread(fd, buffer.get() + at, to - at, static_cast<off_t>(at));
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
+        errors[i] = errno;
+        return;
+      }
+      if (n == 0) return;  // shorter than it was: what came in counts
+      at += static_cast<std::size_t>(n);
+      got[i] = at - from;
+    }
+  });
+  for (int e : errors)
+    if (e) {
+      r.error = e;
       return r;
     }
-    if (n == 0) break;
-    bytes.append(buf, static_cast<std::size_t>(n));
+  // What came in, up to the first part that ended early.
+  std::size_t length = 0;
+  for (std::size_t i = 0; i < parts; ++i) {
+    length += got[i];
+    if (got[i] < size * (i + 1) / parts - size * i / parts) break;
   }
-  ::close(fd);
-  r.bytes = std::move(bytes);
+  if (length == size) {
+    std::string grown;
+    char more[1 << 14];
+    for (off_t at = static_cast<off_t>(size);;) {
+      const ssize_t n = ::pread(fd, more, sizeof more, at);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
+        r.error = errno;
+        return r;
+      }
+      if (n == 0) break;
+      grown.append(more, static_cast<std::size_t>(n));
+      at += n;
+    }
+    if (!grown.empty()) {
+      auto whole = std::make_unique_for_overwrite<char[]>(size + grown.size());
+      std::memcpy(whole.get(), buffer.get(), size);
+      std::memcpy(whole.get() + size, grown.data(), grown.size());
+      buffer = std::move(whole);
+      length = size + grown.size();
+    }
+  }
+  r.bytes = std::shared_ptr<const char[]>(buffer.release(), std::default_delete<const char[]>());
+  r.size = length;
   return r;
 }
 
@@ -189,12 +244,12 @@ JournalStore::Reading JournalStore::read(const std::string& name, const fs::path
   auto jour = readWhole(dir / (name + ".journal"));
   // A file that could not be read counts as present, so that it never
   // matches one that is absent later.
-  reading.snapshot = identity(snap.bytes.has_value() || snap.error, snap.error, snap.st);
-  reading.journal = identity(jour.bytes.has_value() || jour.error, jour.error, jour.st);
-  std::string_view sv = snap.bytes ? std::string_view(*snap.bytes) : std::string_view();
-  std::string_view jv = jour.bytes ? std::string_view(*jour.bytes) : std::string_view();
-  reading.image = StoreImage::load(snap.bytes ? &sv : nullptr, jour.bytes ? &jv : nullptr);
-  reading.snapshotBytes = snap.bytes ? snap.bytes->size() : 0;
+  reading.snapshot = identity(snap.bytes || snap.error, snap.error, snap.st);
+  reading.journal = identity(jour.bytes || jour.error, jour.error, jour.st);
+  // The snapshot's objects keep their members where they lie in its bytes.
+  const std::string_view sv = snap.view(), jv = jour.view();
+  reading.image = StoreImage::load(snap.bytes ? &sv : nullptr, jour.bytes ? &jv : nullptr, snap.bytes);
+  reading.snapshotBytes = snap.size;
   return reading;
 }
 
@@ -442,8 +497,8 @@ void JournalStore::keepCopies() {
     auto r = readWhole(path);
     if (r.bytes) {
       fs::path aside = asideName(path, "damaged");
-      writeFileSynced(aside, *r.bytes);
-      bytesWritten_ += r.bytes->size();
+      writeFileSynced(aside, r.view());
+      bytesWritten_ += r.size;
       logLine("kept a copy of the damaged " + path.filename().string() + " as " + aside.filename().string());
     }
     *flag = false;

@@ -22,11 +22,11 @@ char kindOf(const StoreCodec::Framed& r) { return r.body.empty() ? '\0' : r.body
 namespace {
 
 // A value as the store keeps it: objects as encoded members.
-bool valueFrom(std::string_view cbor, StoreValue& out) {
+bool valueFrom(std::string_view cbor, StoreValue& out, std::shared_ptr<const void> owner = nullptr) {
   if (!cbor.empty() && (static_cast<std::uint8_t>(cbor[0]) >> 5) == 5) {
     out.isObject = true;
     out.tree = Json();
-    return StoreMembers::decode(cbor, out.members, LocalStore::maxValueDepth);
+    return StoreMembers::decode(cbor, out.members, LocalStore::maxValueDepth, std::move(owner));
   }
   Json tree;
   if (!StoreCodec::parseValue(cbor, tree)) return false;
@@ -83,7 +83,8 @@ Json StoreImage::content() const {
   return out;
 }
 
-StoreImage StoreImage::load(const std::string_view* snapshot, const std::string_view* journal) {
+StoreImage StoreImage::load(const std::string_view* snapshot, const std::string_view* journal,
+                            const std::shared_ptr<const void>& snapshotOwner) {
   StoreImage img;
   std::optional<std::uint64_t> snapshotGeneration;
 
@@ -108,7 +109,7 @@ StoreImage StoreImage::load(const std::string_view* snapshot, const std::string_
           std::string key;
           std::string_view cbor;
           StoreValue value;
-          if (StoreCodec::parseKeyRaw(r->body, key, cbor) && valueFrom(cbor, value)) {
+          if (StoreCodec::parseKeyRaw(r->body, key, cbor) && valueFrom(cbor, value, snapshotOwner)) {
             img.data[std::move(key)] = std::move(value);
             ++keys;
             taken = true;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,8 +40,11 @@ struct StoreImage {
   // One line per thing dropped or ignored, for the log.
   std::vector<std::string> notes;
 
-  // Either file may be absent.
-  static StoreImage load(const std::string_view* snapshot, const std::string_view* journal);
+  // Either file may be absent. With an owner of the snapshot's bytes, its
+  // objects keep their members where they lie there (the owner then lives
+  // as long as they do) instead of copying them.
+  static StoreImage load(const std::string_view* snapshot, const std::string_view* journal,
+                         const std::shared_ptr<const void>& snapshotOwner = nullptr);
 
   // Applies one operation to a content map (replay).
   static void apply(Data& data, const StoreOp& op);

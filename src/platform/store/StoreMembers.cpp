@@ -5,6 +5,7 @@
 
 #include "platform/store/LocalStore.h"
 #include "platform/store/StoreCodec.h"
+#include "platform/values/TextHash.h"
 
 namespace vorn::platform {
 
@@ -12,7 +13,11 @@ namespace {
 
 using Json = nlohmann::json;
 
-std::uint64_t hashOf(std::string_view key) { return std::hash<std::string_view>{}(key); }
+// The index lives in memory only, so its hash may differ from run to run.
+std::uint64_t hashOf(std::string_view key) {
+  static const std::uint64_t seed = textHashSeed();
+  return textHash(key, seed);
+}
 
 // A CBOR head: major type, argument, and the head's own length; false for
 // the forms left to the tree reader (indefinite lengths, reserved values).
@@ -161,6 +166,41 @@ void StoreMembers::rebuildIndex(std::size_t capacity) {
   }
 }
 
+void StoreMembers::indexDecoded() {
+  std::size_t capacity = 16;
+  while (capacity < members_.size() * 2 + 2) capacity <<= 1;
+  slots_.assign(capacity, 0);
+  const std::size_t mask = capacity - 1;
+  // The slots are far bigger than the caches and every key lands in a
+  // random one: the hashes first, and the slot a few keys ahead asked for
+  // while this one is placed.
+  std::vector<std::uint32_t> start(members_.size());
+  for (std::size_t m = 0; m < members_.size(); ++m) start[m] = static_cast<std::uint32_t>(hashOf(keyOf(members_[m])) & mask);
+  constexpr std::size_t kAhead = 8;
+  live_ = used_ = liveBytes_ = deadBytes_ = 0;
+  for (std::size_t m = 0; m < members_.size(); ++m) {
+    if (m + kAhead < members_.size()) __builtin_prefetch(&slots_[start[m + kAhead]]);
+    Member& member = members_[m];
+    const std::string_view key = keyOf(member);
+    std::size_t i = start[m];
+    for (; slots_[i] != 0; i = (i + 1) & mask) {
+      Member& old = members_[slots_[i] - 1];
+      if (keyOf(old) != key) continue;
+      // A repeated key: the earlier member is dead, the later one takes its slot.
+      deadBytes_ += old.keyLength + old.valueLength;
+      liveBytes_ -= old.keyLength + old.valueLength;
+      old.block = kDead;
+      --live_;
+      break;
+    }
+    if (slots_[i] == 0) ++used_;
+    slots_[i] = static_cast<std::uint32_t>(m + 1);
+    ++live_;
+    liveBytes_ += member.keyLength + member.valueLength;
+  }
+  maybeRepack();
+}
+
 std::optional<std::string_view> StoreMembers::find(std::string_view key) const {
   const auto slot = slotOf(key);
   if (slot < 0) return std::nullopt;
@@ -186,7 +226,7 @@ std::pair<std::uint32_t, std::uint32_t> StoreMembers::place(std::size_t n) {
     if (blocks_.size() >= kDead - 1) throw StoreError("store object too large");
     Block b;
     b.size = std::max(n, kBlock);
-    b.bytes = std::make_unique_for_overwrite<char[]>(b.size);
+    b.bytes = std::shared_ptr<char[]>(new char[b.size]);
     blockBytes_ += b.size;
     blocks_.push_back(std::move(b));
   }
@@ -332,14 +372,17 @@ void StoreMembers::encodeInPieces(const std::function<void(std::string_view)>& f
   if (!buf.empty()) fn(buf);
 }
 
-bool StoreMembers::decode(std::string_view cbor, StoreMembers& out, std::size_t depthLeft) {
+bool StoreMembers::decode(std::string_view cbor, StoreMembers& out, std::size_t depthLeft,
+                          std::shared_ptr<const void> owner) {
   out.clear();
   int major = 0;
   std::uint64_t count = 0;
   std::size_t head = 0;
-  bool fast = readHead(cbor, 0, major, count, head) && major == 5 && depthLeft > 0 && count <= cbor.size();
+  bool fast = readHead(cbor, 0, major, count, head) && major == 5 && depthLeft > 0 && count <= cbor.size() &&
+              cbor.size() < kDead;
   if (fast) {
-    out.reserve(static_cast<std::size_t>(count), cbor.size());
+    // The members where they lie in cbor: one block of it, offsets into it.
+    out.members_.reserve(static_cast<std::size_t>(count));
     std::size_t pos = head;
     for (std::uint64_t i = 0; i < count && fast; ++i) {
       int keyMajor = 0;
@@ -350,17 +393,34 @@ bool StoreMembers::decode(std::string_view cbor, StoreMembers& out, std::size_t 
         fast = false;
         break;
       }
-      const std::string_view key = cbor.substr(pos + keyHead, static_cast<std::size_t>(keyLength));
-      pos += keyHead + static_cast<std::size_t>(keyLength);
+      const std::size_t at = pos + keyHead;
+      pos = at + static_cast<std::size_t>(keyLength);
       const std::size_t n = itemAt(cbor, pos, depthLeft - 1);
       if (!n) {
         fast = false;
         break;
       }
-      out.setEncoded(key, cbor.substr(pos, n));
+      out.members_.push_back({0, static_cast<std::uint32_t>(at), static_cast<std::uint32_t>(keyLength),
+                              static_cast<std::uint32_t>(n)});
       pos += n;
     }
-    if (fast && pos == cbor.size()) return true;
+    if (fast && pos == cbor.size()) {
+      Block b;
+      b.size = b.used = cbor.size();
+      // Only a large object keeps the owner's memory alive, not every small
+      // one beside it.
+      if (owner && cbor.size() >= kBlock) {
+        // Views into the owner's memory, which lives as long as they do.
+        b.bytes = std::shared_ptr<char[]>(std::move(owner), const_cast<char*>(cbor.data()));
+      } else {
+        b.bytes = std::shared_ptr<char[]>(new char[std::max<std::size_t>(b.size, 1)]);
+        std::memcpy(b.bytes.get(), cbor.data(), cbor.size());
+      }
+      out.blockBytes_ = b.size;
+      out.blocks_.push_back(std::move(b));
+      out.indexDecoded();
+      return true;
+    }
   }
   // The slow way, for what the tree reader takes and the fast one does not.
   out.clear();
@@ -375,7 +435,7 @@ void StoreMembers::reserve(std::size_t members, std::size_t bytes) {
   if (bytes > kBlock && (blocks_.empty() || blocks_.back().size - blocks_.back().used < bytes)) {
     Block b;
     b.size = bytes;
-    b.bytes = std::make_unique_for_overwrite<char[]>(b.size);
+    b.bytes = std::shared_ptr<char[]>(new char[b.size]);
     blockBytes_ += b.size;
     blocks_.push_back(std::move(b));
   }

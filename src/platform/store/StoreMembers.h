@@ -73,7 +73,11 @@ class StoreMembers {
   // depthLeft - 1 containers deep. Forms the store never writes (indefinite
   // lengths and the like) go through the tree reader; false when that
   // refuses the bytes too.
-  static bool decode(std::string_view cbor, StoreMembers& out, std::size_t depthLeft);
+  // With an owner, cbor lies in memory the owner keeps, and the members are
+  // kept where they lie instead of copied (a snapshot's registry, read at
+  // every start); the owner then lives as long as they do.
+  static bool decode(std::string_view cbor, StoreMembers& out, std::size_t depthLeft,
+                     std::shared_ptr<const void> owner = nullptr);
   // The length of the one CBOR item at the start of bytes, for the forms the
   // store writes (definite lengths, text keys, no tags, no simple values but
   // false, true and null), nesting at most depthLeft containers; 0 for
@@ -91,8 +95,10 @@ class StoreMembers {
   static constexpr std::uint32_t kDead = 0xFFFFFFFFu;
   static constexpr std::size_t kBlock = 64 * 1024;
   // Bytes never move once placed: views stay good while members are added.
+  // A block is the members' own or lies in a decoded buffer's memory (then
+  // full, so nothing is ever placed there).
   struct Block {
-    std::unique_ptr<char[]> bytes;
+    std::shared_ptr<char[]> bytes;
     std::size_t size = 0;
     std::size_t used = 0;
   };
@@ -111,6 +117,9 @@ class StoreMembers {
   std::int64_t slotOf(std::string_view key) const;
   void append(std::string_view key, std::size_t valueAt);
   void rebuildIndex(std::size_t capacity);
+  // The index of members_ as decoded in order: a repeated key's last member
+  // is the live one, as set() one after the other would leave it.
+  void indexDecoded();
   void maybeRepack();
 
   std::vector<Block> blocks_;

@@ -3,7 +3,9 @@
 // readers that walk a large object without decoding it.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/store/LocalStore.h"
@@ -93,6 +95,59 @@ TEST(StoreMembers, ReadTheStoresOwnFormsInPlaceAndLeaveOthersToTheTreeReader) {
   EXPECT_EQ(StoreMembers::itemLength(bytes({0x9B, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}), 5), 0u)
       << "a count the bytes cannot hold";
   EXPECT_EQ(StoreMembers::itemLength(bytes({0xF9, 0x3C, 0x00, 0x07}), 5), 3u) << "one item, whatever follows";
+}
+
+namespace {
+// A CBOR map of these members in this order, repeats and all.
+std::string mapOf(const std::vector<std::pair<std::string, json>>& members) {
+  std::string out = bytes({0xB9, static_cast<int>(members.size() >> 8), static_cast<int>(members.size() & 0xFF)});
+  for (const auto& [key, value] : members) {
+    out += bytes({0x79, static_cast<int>(key.size() >> 8), static_cast<int>(key.size() & 0xFF)}) + key;
+    out += cbor(value);
+  }
+  return out;
+}
+}  // namespace
+
+// A large object decoded from memory its owner keeps stays there: its
+// members read back whole once the caller has let go of that memory, a
+// repeated key's last member counts in its last place, and it changes as
+// any other. A small one is copied and keeps nothing alive.
+TEST(StoreMembers, ALargeDecodedObjectKeepsItsMembersWhereTheyLie) {
+  std::vector<std::pair<std::string, json>> members;
+  for (int i = 0; i < 3000; ++i)
+    members.push_back({"lib/graphics/icons/item" + std::to_string(i) + ".png", {{"name", "stored" + std::to_string(i)}}});
+  members.push_back({members[10].first, {{"name", "again"}}});
+  members.push_back({"last", 1});
+  for (const bool large : {true, false}) {
+    SCOPED_TRACE(large ? "large" : "small");
+    const auto& used = large ? members : std::vector<std::pair<std::string, json>>(members.end() - 3, members.end());
+    auto owner = std::make_shared<std::string>(mapOf(used));
+    StoreMembers m;
+    ASSERT_TRUE(StoreMembers::decode(*owner, m, LocalStore::maxValueDepth, owner));
+    EXPECT_EQ(owner.use_count(), large ? 2 : 1);
+    std::weak_ptr<std::string> kept = owner;
+    owner.reset();
+    EXPECT_EQ(kept.expired(), !large);
+
+    json model = json::object();
+    std::vector<std::string> order;
+    for (const auto& [key, value] : used) {
+      model[key] = value;
+      std::erase(order, key);
+      order.push_back(key);
+    }
+    EXPECT_EQ(m.size(), model.size());
+    EXPECT_EQ(m.toJson(), model);
+    std::vector<std::string> walked;
+    m.forEach([&](std::string_view key, std::string_view) { walked.emplace_back(key); });
+    EXPECT_EQ(walked, order);
+    m.set("new", 2);
+    m.erase("last");
+    model["new"] = 2;
+    model.erase("last");
+    EXPECT_EQ(m.toJson(), model);
+  }
 }
 
 TEST(StoreMembers, FindATextFieldWithoutDecodingTheRecord) {
