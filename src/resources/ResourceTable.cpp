@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <random>
 #include <stdexcept>
 #include <string>
 
 #include "platform/fs/FileSystem.h"
 #include "platform/loop/Parallel.h"
+#include "platform/values/TextHash.h"
 #include "resources/PatternMatcher.h"
 #include "resources/ResourceConfig.h"
 
@@ -18,66 +18,7 @@ namespace {
 
 constexpr std::size_t kMinBlock = 64 * 1024;
 
-// Keys are paths of 20 to 60 bytes; a multiply-fold over 8-byte words
-// hashes them in a few nanoseconds, about three times faster than the
-// standard library's hash. The seed differs per process, so keys cannot be
-// chosen to pile up in one run of slots.
-inline std::uint64_t fold(std::uint64_t a, std::uint64_t b) {
-  const unsigned __int128 r = static_cast<unsigned __int128>(a) * b;
-  return static_cast<std::uint64_t>(r) ^ static_cast<std::uint64_t>(r >> 64);
-}
-
-std::uint64_t processSeed() {
-  static const std::uint64_t seed = [] {
-    std::random_device device;
-    return (static_cast<std::uint64_t>(device()) << 32) ^ device();
-  }();
-  return seed;
-}
-
-inline std::uint64_t word(const char* p) {
-  std::uint64_t w;
-  std::memcpy(&w, p, 8);
-  return w;
-}
-inline std::uint64_t half(const char* p) {
-  std::uint32_t w;
-  std::memcpy(&w, p, 4);
-  return w;
-}
-
-inline std::uint64_t hashKey(std::string_view key, std::uint64_t seed) {
-  constexpr std::uint64_t k0 = 0xa0761d6478bd642full, k1 = 0xe7037ed1a0b428dbull, k2 = 0x8ebc6af09c88c6e3ull;
-  const char* p = key.data();
-  const std::size_t n = key.size();
-  std::uint64_t h = seed ^ (n * k0);
-  std::uint64_t a = 0, b = 0;
-  // Whole words only, the last ones overlapping the ones before: a load of
-  // fewer bytes into a word would stall on the copy it waits for.
-  if (n <= 16) {
-    if (n >= 8) {
-      a = word(p);
-      b = word(p + n - 8);
-    } else if (n >= 4) {
-      a = half(p);
-      b = half(p + n - 4);
-    } else if (n > 0) {
-      const auto* u = reinterpret_cast<const unsigned char*>(p);
-      a = std::uint64_t{u[0]} << 16 | std::uint64_t{u[n >> 1]} << 8 | u[n - 1];
-    }
-  } else {
-    std::size_t left = n;
-    while (left > 16) {
-      h = fold(word(p) ^ k1, word(p + 8) ^ h);
-      p += 16;
-      left -= 16;
-    }
-    a = word(p + left - 16);
-    b = word(p + left - 8);
-  }
-  h = fold(a ^ k1, b ^ h ^ k2);
-  return fold(h ^ k0, n ^ k2);
-}
+inline std::uint64_t hashKey(std::string_view key, std::uint64_t seed) { return platform::textHash(key, seed); }
 
 enum ListBit : std::uint32_t {
   kServer = 1u << 0,
@@ -179,7 +120,7 @@ std::size_t ResourceTable::bytesHeld() const {
   return n + arena_.bytes;
 }
 
-void ResourceTable::classify(const ResourceConfig& config) {
+void ResourceTable::classify(const ResourceConfig& config, std::size_t parts) {
   // Bit order follows ListBit.
   const std::array<std::span<const std::string>, 5> lists{
       std::span<const std::string>(config.serverDirs), std::span<const std::string>(config.appDirs),
@@ -193,14 +134,19 @@ void ResourceTable::classify(const ResourceConfig& config) {
     e.pathInPreload = (m & kPreload) != 0;
     e.pathInGui = (m & kDownload) != 0;
   };
-  std::size_t i = 0;
-  for (; i + 1 < entries_.size(); i += 2) {
-    std::uint32_t a = 0, b = 0;
-    matcher.matchTwo(entries_[i].key, entries_[i + 1].key, a, b);
-    apply(entries_[i], a);
-    apply(entries_[i + 1], b);
-  }
-  if (i < entries_.size()) apply(entries_[i], matcher.match(entries_[i].key));
+  // The matcher holds no state of a match: the parts share it.
+  parts = std::max<std::size_t>(1, std::min(parts, entries_.size() / 2048));
+  platform::runInParallel(parts, [&](std::size_t part) {
+    const std::size_t from = entries_.size() * part / parts, to = entries_.size() * (part + 1) / parts;
+    std::size_t i = from;
+    for (; i + 1 < to; i += 2) {
+      std::uint32_t a = 0, b = 0;
+      matcher.matchTwo(entries_[i].key, entries_[i + 1].key, a, b);
+      apply(entries_[i], a);
+      apply(entries_[i + 1], b);
+    }
+    if (i < to) apply(entries_[i], matcher.match(entries_[i].key));
+  });
 }
 
 bool ResourceTable::storedNamesCurrent() const {
@@ -224,7 +170,7 @@ void ResourceTable::checkStoredNames(std::size_t parts) {
   storedNamesChecked_ = isStoredName.generation();
 }
 
-ResourceTable::Builder::Builder(std::size_t textHint) : hint_(textHint) { table_.seed_ = processSeed(); }
+ResourceTable::Builder::Builder(std::size_t textHint) : hint_(textHint) { table_.seed_ = platform::textHashSeed(); }
 
 void ResourceTable::Builder::reserve(std::size_t entries, std::size_t digests) {
   table_.entries_.reserve(entries);

@@ -62,8 +62,9 @@ class ResourceTable {
   // placement by the first of serverDirs, appDirs, appStorageDirs that
   // matches (pathInServer, pathInApp, pathInStorage; none when none
   // matches), pathInPreload by preloadDirs and pathInGui by downloadDirs,
-  // independently of the placement. Flags set earlier are replaced.
-  void classify(const ResourceConfig& config);
+  // independently of the placement. Flags set earlier are replaced. In up
+  // to `parts` parts at once.
+  void classify(const ResourceConfig& config, std::size_t parts = 1);
 
   // FileSystem::isStoredName(entry.md5Name) for an entry of this table:
   // kept from checkStoredNames() while no root and no reserved path has

@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "platform/fs/FileSystem.h"
+#include "platform/loop/Parallel.h"
 #include "platform/store/LocalStore.h"
 #include "platform/values/Url.h"
 #include "resources/DownloadResourceCommand.h"
@@ -72,7 +73,8 @@ void URLRewriter::prepare(std::int32_t level) {
   const auto& lists = CONFIG();
   if (!lists) throw std::logic_error("URLRewriter.prepare: the settings give no resource lists");
   lists->extendDownloadDirs(level);
-  full_->classify(*lists);
+  // Every start waits for this, on the event thread: the cores share it.
+  full_->classify(*lists, platform::partsFor(full_->size(), 4096, 4));
   hash_ = full_;
   prepared_ = true;
 

@@ -1,9 +1,9 @@
 #pragma once
 // Work split into a few large parts that run at the same time: decoding a
-// big file on a phone's several cores instead of one. For work that is
-// already off the event thread (a task of the worker pool); the parts run
-// on threads made for the call, so the pool's own threads are never waited
-// for from inside one of them.
+// big file on a phone's several cores instead of one. For work already off
+// the event thread (a task of the worker pool), or a short step the event
+// thread waits for anyway; the parts run on threads made for the call, so
+// the pool's own threads are never waited for from inside one of them.
 
 #include <cstddef>
 #include <functional>

@@ -144,6 +144,14 @@ TEST(ResourceTable, ClassifiesByTheAndroidListsAndTheLevel) {
     EXPECT_EQ(p.pathInStorage, c.flags[2]);
     EXPECT_EQ(p.pathInPreload, c.flags[3]);
     EXPECT_EQ(p.pathInGui, c.flags[4]);
+    // The same in a large table classified in two parts at once, the name
+    // the first of the second part.
+    std::vector<std::string> names;
+    for (int i = 0; i < 10000; ++i) names.push_back("filler/" + std::to_string(i));
+    names.insert(names.begin() + 5000, c.name);
+    auto large = tableOf(names);
+    large.classify(config, 2);
+    EXPECT_TRUE(large.find(c.name)->sameFlags(p));
   }
 }
 
