@@ -178,7 +178,7 @@ void check(std::string_view text) {
     if (url.rfind(storage, 0) == 0) require(!world.ownPlace(std::string_view(url).substr(storage.size())));
   }
   const auto choice = TarUpdatePlan::chooseFiles(
-      rewriter->list(), [&](std::string_view n) { return rewriter->downloaded(n); },
+      rewriter->list(), [&](const ResourceProperty& e) { return rewriter->downloaded(e.key); },
       [&](std::string_view n) { return n.size() % 2 == salt % 2; }, salt % 5 == 0);
   for (const auto& name : choice.names) {
     const ResourceProperty* e = rewriter->hash()->find(name);

@@ -294,14 +294,26 @@ void DownloadTarResourcesCommand::cleanedUp(RegistryCleanup::Plan& plan) {
     DebugConsole::write("deleteOldFiles: " + std::to_string(r.outdated) + " outdated, " + std::to_string(r.vanished) +
                         " vanished, " + std::to_string(r.filesDeleted) + " files deleted");
   Tracer::add(TimeLogger::getOperationLog(CLEANUP_OPERATION));
-  download();
+  // What the clean-up left recorded is known per entry of its map: the
+  // choice need not look each name up in the registry.
+  auto rewriter = URLRewriter::instance ? URLRewriter::instance : context()->urlRewriter;
+  if (rewriter && rewriter->list().data() == map_->list().data()) {
+    const auto recorded = RegistryCleanup::recordedAfter(plan, *map_);
+    download(&recorded);
+  } else {
+    download(nullptr);
+  }
 }
 
-void DownloadTarResourcesCommand::download() {
+void DownloadTarResourcesCommand::download(const std::vector<bool>* recordedEntries) {
   auto rewriter = URLRewriter::instance ? URLRewriter::instance : context()->urlRewriter;
   auto registry = store_->object(StoreKeys::DOWNLOADED);
+  const ResourceProperty* first = rewriter->list().data();
   auto choice = TarUpdatePlan::chooseFiles(
-      rewriter->list(), [&](std::string_view name) { return registry->has(name); },
+      rewriter->list(),
+      [&](const ResourceProperty& e) {
+        return recordedEntries ? (*recordedEntries)[static_cast<std::size_t>(&e - first)] : registry->has(e.key);
+      },
       [&](std::string_view name) { return rewriter->neededForLevelHash.contains(name); },
       context()->settings().lowQuality);
   for (const auto& name : choice.unsafe)
@@ -309,6 +321,7 @@ void DownloadTarResourcesCommand::download() {
 
   total_ = static_cast<std::uint32_t>(choice.names.size());
   asked_ = total_;
+  chosen_ = true;
   if (total_ == 0) {
     endSuccessfully();
     return;

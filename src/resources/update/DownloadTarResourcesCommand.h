@@ -77,6 +77,8 @@ class DownloadTarResourcesCommand : public core::ResourceUpdateCommand {
   std::uint32_t total() const { return total_; }
   // Files chosen for download (0 until they are chosen, or when none was).
   std::uint32_t asked() const { return asked_; }
+  // The files were chosen and none was wanted: everything stood recorded.
+  bool choseNone() const { return chosen_ && asked_ == 0; }
   std::uint32_t level() const { return level_; }
   // Entries recorded although their size is not the map's (once per name),
   // and entries not recorded because their SHA-256 is not the map's.
@@ -109,7 +111,9 @@ class DownloadTarResourcesCommand : public core::ResourceUpdateCommand {
   void cleanUpAndDownload();
   void cleanUp();
   void cleanedUp(RegistryCleanup::Plan& plan);
-  void download();
+  // recordedEntries: per entry of the rewriter's list, whether it is
+  // recorded (as the clean-up left the registry); nothing: ask the registry.
+  void download(const std::vector<bool>* recordedEntries);
   void fileParsed(DownloadAndParseTarCommand& sub, TarParserEvent& event);
   void subDownloadEnded(DownloadAndParseTarCommand* sub);
   void fileStored(const std::string& name, std::uint64_t size, bool asked, StoredFileWriter::Outcome outcome);
@@ -127,6 +131,7 @@ class DownloadTarResourcesCommand : public core::ResourceUpdateCommand {
   std::uint32_t loaded_ = 0;
   std::uint32_t total_ = 1;
   std::uint32_t asked_ = 0;
+  bool chosen_ = false;
   bool finished_ = false;
   bool stopping_ = false;
   bool sequenceDone_ = false;

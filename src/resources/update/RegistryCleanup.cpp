@@ -254,6 +254,16 @@ RegistryCleanup::Result RegistryCleanup::apply(Plan& p, platform::StoreObject& r
   return r;
 }
 
+std::vector<bool> RegistryCleanup::recordedAfter(const Plan& p, const ResourceTable& map) {
+  // The records left are the kept ones whose files were there; every other
+  // record apply() took out.
+  std::vector<bool> recorded(map.size(), false);
+  const ResourceProperty* first = map.list().data();
+  for (std::size_t i = 0; i < p.kept.size(); ++i)
+    if (!(p.checked && p.missing[i] != 0)) recorded[static_cast<std::size_t>(p.kept[i] - first)] = true;
+  return recorded;
+}
+
 RegistryCleanup::Result RegistryCleanup::run(platform::StoreObject& registry, platform::LocalStore& store,
                                              const std::filesystem::path& root, const ResourceTable& map) {
   Plan p = plan(registry, map);

@@ -89,6 +89,9 @@ class RegistryCleanup {
   // After every part: the plan is complete.
   static void checked(Plan& plan) { plan.checked = true; }
   static Result apply(Plan& plan, platform::StoreObject& registry, platform::LocalStore& store);
+  // After apply(): per entry of the map the plan was made with, whether the
+  // registry has its record, without asking the registry for each.
+  static std::vector<bool> recordedAfter(const Plan& plan, const ResourceTable& map);
 
   static Result run(platform::StoreObject& registry, platform::LocalStore& store, const std::filesystem::path& root,
                     const ResourceTable& map);

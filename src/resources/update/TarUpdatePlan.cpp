@@ -14,11 +14,11 @@ std::string TarUpdatePlan::levelListName(std::string_view name, bool low) {
   return out;
 }
 
-TarUpdatePlan::Choice TarUpdatePlan::chooseFiles(std::span<const ResourceProperty> list, const NamePredicate& recorded,
+TarUpdatePlan::Choice TarUpdatePlan::chooseFiles(std::span<const ResourceProperty> list, const EntryPredicate& recorded,
                                                  const NamePredicate& inLevelList, bool low) {
   Choice c;
   for (const auto& e : list) {
-    if (!e.pathInStorage || recorded(e.key)) continue;
+    if (!e.pathInStorage || recorded(e)) continue;
     bool wanted = e.pathInGui || e.pathInPreload || inLevelList(levelListName(e.key, low));
     if (!wanted) continue;
     // A stored name from the map that would leave the storage root, or land

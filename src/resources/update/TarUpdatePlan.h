@@ -19,6 +19,7 @@ class TarUpdatePlan {
   TarUpdatePlan() = delete;
 
   using NamePredicate = std::function<bool(std::string_view)>;
+  using EntryPredicate = std::function<bool(const ResourceProperty&)>;
 
   // The names the level lists use for an entry: they name the art by its
   // normal-quality path, so with the low-quality art in use the first
@@ -31,7 +32,8 @@ class TarUpdatePlan {
   };
   // Every storage entry that is not recorded and is wanted: set for the
   // interface or the preload, or named by the level list.
-  static Choice chooseFiles(std::span<const ResourceProperty> list, const NamePredicate& recorded,
+  // recorded is asked of entries of the list itself.
+  static Choice chooseFiles(std::span<const ResourceProperty> list, const EntryPredicate& recorded,
                             const NamePredicate& inLevelList, bool low);
 
   // How many names each sub-download takes: per = total / streams (rounded

@@ -90,7 +90,7 @@ TEST(TarUpdatePlan, ChoosesUnrecordedStorageEntriesThatAreWanted) {
   m.add("lib/graphics/gfx/characters/orc.arp", "lib/graphics/gfx/characters/orc.1.arp", {});
   m.add("evil.swf", "../evil.swf", {.gui = true});
   std::set<std::string> levelList = {"level.png", "lib/graphics/gfx/characters/orc.arp"};
-  auto recorded = [](std::string_view n) { return n == "recorded.swf"; };
+  auto recorded = [](const ResourceProperty& e) { return e.key == "recorded.swf"; };
   auto inList = [&](std::string_view n) { return levelList.count(std::string(n)) > 0; };
 
   auto low = TarUpdatePlan::chooseFiles(m.list(), recorded, inList, true);

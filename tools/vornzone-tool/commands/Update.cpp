@@ -246,8 +246,9 @@ int run(const std::vector<std::string>& argv) {
                                                 toolkit::ScaleSettings::lowPath(), "/75"});
   settings->downloadStreams = streams;
   context->launcher = settings;
-  // With a stored map, it decodes on the pool from here on, while the
-  // transport starts, the version is fetched and the store opens.
+  // The store's files and the stored map are read from here on, while the
+  // transport starts and the version is fetched.
+  platform::LocalStore::prefetch(core::StoreKeys::STORE_NAME);
   auto map = resources::LoadAndParseRewriterCommand::create(context);
   map->readAhead();
   auto http = platform::desktop::CurlTransport::installOn(loop);
@@ -321,12 +322,16 @@ int run(const std::vector<std::string>& argv) {
     for (const auto& e : rewriter->list())
       if (!e.pathInServer && !e.pathInApp && !e.pathInStorage) ++unlisted;
     mapSize = rewriter->list().size();
-    auto registry = platform::LocalStore::open(core::StoreKeys::STORE_NAME)->object(core::StoreKeys::DOWNLOADED);
-    missing = resources::TarUpdatePlan::chooseFiles(
-                  rewriter->list(), [&](std::string_view n) { return registry->has(n); },
-                  [&](std::string_view n) { return rewriter->neededForLevelHash.contains(n); },
-                  toolkit::ScaleSettings::low())
-                  .names.size();
+    // An update that found nothing to fetch left nothing missing: the same
+    // choice again would find the same.
+    if (!update->choseNone()) {
+      auto registry = platform::LocalStore::open(core::StoreKeys::STORE_NAME)->object(core::StoreKeys::DOWNLOADED);
+      missing = resources::TarUpdatePlan::chooseFiles(
+                    rewriter->list(), [&](const resources::ResourceProperty& e) { return registry->has(e.key); },
+                    [&](std::string_view n) { return rewriter->neededForLevelHash.contains(n); },
+                    settings->lowQuality)
+                    .names.size();
+    }
   }
   std::string seen;
   for (const auto& [a, n] : actions) seen += " " + a + (n > 1 ? " x" + std::to_string(n) : "");
