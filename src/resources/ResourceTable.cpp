@@ -95,6 +95,7 @@ void ResourceTable::buildIndex(std::vector<std::uint64_t> hashes, std::vector<bo
     entries_[first].md5Name = entries_[i].md5Name;
     entries_[first].size = entries_[i].size;
     entries_[first].digestSlot = entries_[i].digestSlot;
+    entries_[first].storedNameChecked = entries_[i].storedNameChecked;
     mark(i);
     if (isDrop) {
       mark(first);
@@ -203,10 +204,111 @@ void ResourceTable::Builder::drop(std::string_view key) {
   dropped_.push_back(true);
 }
 
+namespace {
+
+void putU32(std::string& out, std::uint32_t v) {
+  char b[4];
+  for (int i = 0; i < 4; ++i) b[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+  out.append(b, 4);
+}
+void putU64(std::string& out, std::uint64_t v) {
+  putU32(out, static_cast<std::uint32_t>(v));
+  putU32(out, static_cast<std::uint32_t>(v >> 32));
+}
+std::uint32_t getU32(const char* p) {
+  std::uint32_t v = 0;
+  for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(p[i]);
+  return v;
+}
+std::uint64_t getU64(const char* p) { return getU32(p) | (static_cast<std::uint64_t>(getU32(p + 4)) << 32); }
+
+constexpr std::size_t kEncodedEntry = 6 * 4;
+
+}  // namespace
+
+void ResourceTable::encode(std::string& out) const {
+  std::size_t text = 0;
+  for (const auto& e : entries_) text += e.key.size() + e.md5Name.size();
+  if (text > 0xFFFFFFFFu) throw std::length_error("resource map text too large to keep");
+  out.reserve(out.size() + 24 + entries_.size() * kEncodedEntry + digests_.size() * 32 + text);
+  putU64(out, entries_.size());
+  putU64(out, digests_.size());
+  putU64(out, text);
+  std::uint32_t at = 0;
+  for (const auto& e : entries_) {
+    putU32(out, at);
+    putU32(out, static_cast<std::uint32_t>(e.key.size()));
+    at += static_cast<std::uint32_t>(e.key.size());
+    putU32(out, at);
+    putU32(out, static_cast<std::uint32_t>(e.md5Name.size()));
+    at += static_cast<std::uint32_t>(e.md5Name.size());
+    putU32(out, e.size);
+    putU32(out, e.digestSlot);
+  }
+  for (const auto& d : digests_) out.append(reinterpret_cast<const char*>(d.data()), d.size());
+  for (const auto& e : entries_) {
+    out.append(e.key);
+    out.append(e.md5Name);
+  }
+}
+
+std::optional<ResourceTable> ResourceTable::decode(std::string_view bytes, std::shared_ptr<const void> owner,
+                                                   std::size_t parts) {
+  if (bytes.size() < 24) return std::nullopt;
+  const std::uint64_t entries = getU64(bytes.data()), digests = getU64(bytes.data() + 8),
+                      text = getU64(bytes.data() + 16);
+  const std::uint64_t rest = bytes.size() - 24;
+  // Each count bounded by the bytes before any product is formed.
+  if (entries > rest / kEncodedEntry || digests > rest / 32 || text > rest || entries >= 0xFFFFFFFFu ||
+      entries * kEncodedEntry + digests * 32 + text != rest)
+    return std::nullopt;
+  const char* p = bytes.data() + 24;
+  const char* digestAt = p + entries * kEncodedEntry;
+  const char* textAt = digestAt + digests * 32;
+  ResourceTable t;
+  t.seed_ = platform::textHashSeed();
+  const auto n = static_cast<std::size_t>(entries);
+  t.entries_.resize(n);
+  std::vector<std::uint64_t> hashes(n);
+  parts = std::max<std::size_t>(1, std::min(parts, n / 2048));
+  std::vector<char> bad(parts, 0);
+  // The stored names are checked in the same pass, while each entry is at hand.
+  const platform::FileSystem::StoredNameCheck isStoredName;
+  platform::runInParallel(parts, [&](std::size_t part) {
+    const std::size_t from = n * part / parts, to = n * (part + 1) / parts;
+    const char* row = p + from * kEncodedEntry;
+    for (std::size_t i = from; i < to; ++i, row += kEncodedEntry) {
+      const std::uint64_t keyAt = getU32(row), keyLength = getU32(row + 4), nameAt = getU32(row + 8),
+                          nameLength = getU32(row + 12);
+      const std::uint32_t size = getU32(row + 16), digestSlot = getU32(row + 20);
+      if (keyAt + keyLength > text || nameAt + nameLength > text || nameLength == 0 || digestSlot > digests) {
+        bad[part] = 1;
+        return;
+      }
+      auto& e = t.entries_[i];
+      e = ResourceProperty(std::string_view(textAt + keyAt, keyLength), std::string_view(textAt + nameAt, nameLength),
+                           size);
+      e.digestSlot = digestSlot;
+      e.storedNameChecked = isStoredName(e.md5Name);
+      hashes[i] = hashKey(e.key, t.seed_);
+    }
+  });
+  if (std::find(bad.begin(), bad.end(), 1) != bad.end()) return std::nullopt;
+  t.digests_.resize(static_cast<std::size_t>(digests));
+  if (digests) std::memcpy(t.digests_.data(), digestAt, static_cast<std::size_t>(digests) * 32);
+  t.arena_.kept.push_back(std::move(owner));
+  t.arena_.bytes = static_cast<std::size_t>(text);
+  // A name given twice (only a damaged copy has that) folds as a map's would.
+  t.buildIndex(std::move(hashes), {});
+  t.storedNamesChecked_ = isStoredName.generation();
+  return t;
+}
+
 void ResourceTable::Builder::append(Builder&& other) {
   auto& to = table_;
   auto& from = other.table_;
   for (auto& block : from.arena_.blocks) to.arena_.blocks.push_back(std::move(block));
+  for (auto& kept : from.arena_.kept) to.arena_.kept.push_back(std::move(kept));
   to.arena_.bytes += from.arena_.bytes;
   from.arena_ = {};
   const auto digestBase = static_cast<std::uint32_t>(to.digests_.size());

@@ -16,7 +16,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -76,10 +78,23 @@ class ResourceTable {
   void checkStoredNames(std::size_t parts = 1);
   bool storedNamesCurrent() const;
 
+  // The entries, their digests and text as bytes (little-endian counts and
+  // offsets), for a copy kept on the device; the flags are not kept.
+  void encode(std::string& out) const;
+  // A table of encoded bytes that the owner keeps: the text stays where it
+  // lies there, and the owner lives as long as the table; its stored names
+  // come checked (checkStoredNames). Nothing when the bytes are not such a
+  // table (any count, offset or length out of place, an entry without a
+  // stored name).
+  // In up to `parts` parts at once.
+  static std::optional<ResourceTable> decode(std::string_view bytes, std::shared_ptr<const void> owner,
+                                             std::size_t parts = 1);
+
  private:
   // Fixed-size blocks, so entries never move when more text arrives.
   struct Arena {
     std::vector<std::unique_ptr<char[]>> blocks;
+    std::vector<std::shared_ptr<const void>> kept;  // memory of others the text lies in
     char* cursor = nullptr;
     std::size_t left = 0;
     std::size_t bytes = 0;  // in all blocks

@@ -7,6 +7,7 @@
 #include "platform/store/LocalStore.h"
 #include "platform/values/Url.h"
 #include "resources/DownloadResourceCommand.h"
+#include "resources/MapImage.h"
 #include "resources/PatternMatcher.h"
 #include "core/Tracer.h"
 
@@ -63,8 +64,11 @@ URLRewriter::URLRewriter(ResourceTable fullHash, std::string serverPath,
 void URLRewriter::reserveMapCopies() {
   // The map's own copy is the launcher's, below either root: no stored name
   // of the map it came from may overwrite it.
-  platform::FileSystem::reservePath(platform::FileSystem::storageRoot() / MAP_FILE);
-  platform::FileSystem::reservePath(platform::FileSystem::cacheDirectory() / MAP_FILE);
+  // So is the table kept beside it.
+  for (const auto& root : {platform::FileSystem::storageRoot(), platform::FileSystem::cacheDirectory()}) {
+    platform::FileSystem::reservePath(root / MAP_FILE);
+    platform::FileSystem::reservePath(root / (std::string(MAP_FILE) + MapImage::SUFFIX));
+  }
 }
 
 URLRewriter::~URLRewriter() = default;

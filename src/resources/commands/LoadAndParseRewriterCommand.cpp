@@ -17,6 +17,7 @@
 #include "platform/fs/FileSystem.h"
 #include "platform/loop/Loop.h"
 #include "platform/loop/Parallel.h"
+#include "resources/MapImage.h"
 #include "resources/ResourceMapReader.h"
 
 namespace vorn::resources {
@@ -27,6 +28,12 @@ constexpr const char* kVersionKey = "version";
 // decode at once.
 constexpr std::size_t kBytesPerPart = 512 * 1024;
 constexpr std::size_t kMaxParts = 8;
+
+std::filesystem::path imagePathOf(const std::filesystem::path& map) {
+  auto p = map;
+  p += MapImage::SUFFIX;
+  return p;
+}
 }
 
 struct LoadAndParseRewriterCommand::Ahead {
@@ -38,6 +45,8 @@ struct LoadAndParseRewriterCommand::Ahead {
   std::optional<ResourceTable> table;  // none when the copy did not read or decode
   ResourceMapReport report;
   platform::FileSystem::Stamp stamp;
+  // A table image to keep beside the copy, when the copy's text was decoded.
+  std::string image;
 };
 
 void LoadAndParseRewriterCommand::readAhead() {
@@ -59,7 +68,26 @@ void LoadAndParseRewriterCommand::readAhead() {
       std::static_pointer_cast<LoadAndParseRewriterCommand>(shared_from_this());
   platform::Loop::current().runInBackground(
       [ahead] {
-        // Only what needs no one else's state: the file and the decoder.
+        // Only what needs no one else's state: the files and the decoder.
+        // The table kept beside the copy, when it was made of this very file.
+        const auto mapStamp = platform::FileSystem::stampOf(ahead->path);
+        const auto mapSample = mapStamp ? MapImage::sampleOfFile(ahead->path) : std::nullopt;
+        if (mapStamp && mapSample) {
+          try {
+            platform::FileSystem::Stamp imageStamp;
+            auto image = platform::FileSystem::readFileStamped(imagePathOf(ahead->path), 0, imageStamp, kMaxParts);
+            if (!ahead->wanted.load()) return;
+            const std::shared_ptr<const char[]> kept(image.data.release(), std::default_delete<const char[]>());
+            if (auto decoded = MapImage::decode({kept.get(), image.size}, kept, *mapStamp, *mapSample, kMaxParts)) {
+              ahead->stamp = *mapStamp;
+              ahead->report = std::move(decoded->report);
+              ahead->table = std::move(decoded->table);
+              return;
+            }
+          } catch (const platform::FileError&) {
+            // None yet, or unreadable: the text is decoded.
+          }
+        }
         auto bytes = platform::FileSystem::readFileStamped(ahead->path, ResourceMapReader::READ_AHEAD, ahead->stamp, kMaxParts);
         if (!ahead->wanted.load()) return;
         char* json = bytes.data.get();
@@ -68,8 +96,10 @@ void LoadAndParseRewriterCommand::readAhead() {
         ResourceMapReader reader;
         const std::size_t parts = platform::partsFor(length, kBytesPerPart, kMaxParts);
         ahead->table = reader.readInParts(json, length, bytes.spare, parts, &ahead->report);
+        const std::uint32_t sample = MapImage::sampleOf(bytes.view());
         bytes = {};
         ahead->table->checkStoredNames(parts);
+        ahead->image = MapImage::encode(*ahead->table, ahead->report, ahead->stamp, sample);
       },
       [ahead, weak](std::exception_ptr) {
         // A failure is the ordinary read's to report, when it is wanted.
@@ -88,6 +118,17 @@ void LoadAndParseRewriterCommand::takeReadAhead() {
     return;
   }
   platform::DebugConsole::write("LoadAndParseRewriterCommand.loadCompleteHandler(event)");
+  if (!ahead->image.empty()) {
+    // Kept for the next start; a write that fails leaves it to decode the
+    // text again.
+    platform::Loop::current().runInBackground(
+        [path = imagePathOf(ahead->path), image = std::move(ahead->image)] {
+          platform::FileSystem::writeFileAtomic(path, image);
+        },
+        [](std::exception_ptr error) {
+          if (error) core::Tracer::add("LoadAndParseRewriterCommand: the map's table was not kept:", platform::Loop::describe(error));
+        });
+  }
   install([&](ResourceMapReport& report) {
     report = std::move(ahead->report);
     return URLRewriter::create(std::move(*ahead->table), StageSupport::serverPath(*context()), context()->launcher);

@@ -44,6 +44,9 @@ class LoadAndParseRewriterCommand : public core::AbstractPreloadContextCommand {
   // the event thread. Called by the owner before execute(). The copy is
   // taken only while its file is unchanged since it was read; otherwise,
   // and when it did not decode, run() reads the file as it always does.
+  // The table decoded from the text is kept beside the copy (MapImage) once
+  // taken, and the next read ahead reads that instead, as long as the copy
+  // is the very file it was made of.
   void readAhead();
 
  protected:

@@ -6,6 +6,7 @@
 #include "resources/commands/LoadAndParseLevelRewriterCommand.h"
 #include "resources/commands/LoadAndParseLocaleCommand.h"
 #include "resources/commands/LoadAndParseRewriterCommand.h"
+#include "resources/MapImage.h"
 #include "unit/resources/ResourceTestSupport.h"
 
 using namespace vorn::resources;
@@ -203,6 +204,56 @@ TEST_F(StageCommandsTest, AMapReadAheadIsTakenOnlyWhileItIsTheStoredCopy) {
     context->urlRewriter.reset();
     context->hash.reset();
   }
+}
+
+// A copy decoded ahead leaves its table beside it; the next read ahead
+// takes that table, and only while the copy is the very file it was made of.
+TEST_F(StageCommandsTest, AReadAheadKeepsTheTableBesideTheCopyForTheNextOne) {
+  const auto readAhead = [&] {
+    auto command = LoadAndParseRewriterCommand::create(context);
+    command->readAhead();
+    const std::string outcome = run(command);
+    loop.advance(10);  // the table's write, on the pool
+    auto hash = context->hash;
+    URLRewriter::instance.reset();
+    context->urlRewriter.reset();
+    context->hash.reset();
+    return outcome == "complete" ? hash : nullptr;
+  };
+  const auto image = storage(std::string("rewriterMobile.js") + MapImage::SUFFIX);
+  store()->set("version", "v5");
+  vorn::test::writeFile(storage("rewriterMobile.js"), sampleMap().dump());
+  ASSERT_TRUE(readAhead());
+  ASSERT_TRUE(std::filesystem::exists(image)) << "kept after the text was decoded";
+
+  // A table made for this very copy is taken instead of the text: one that
+  // says something else shows it.
+  ResourceTable::Builder b;
+  b.add("only.in.the.table", "only.1.png");
+  const ResourceTable other = std::move(b).build();
+  const auto copy = storage("rewriterMobile.js");
+  vorn::test::writeFile(image, MapImage::encode(other, {}, *vorn::platform::FileSystem::stampOf(copy), *MapImage::sampleOfFile(copy)));
+  auto taken = readAhead();
+  ASSERT_TRUE(taken);
+  EXPECT_TRUE(taken->contains("only.in.the.table"));
+  EXPECT_FALSE(taken->contains("VornMobileClasses.swf"));
+
+  // The copy rewritten: its text counts, and the table is made again.
+  vorn::test::writeFile(storage("rewriterMobile.js"), sampleMap("locale.bbb.js").dump());
+  taken = readAhead();
+  ASSERT_TRUE(taken);
+  EXPECT_TRUE(taken->contains("locale.js"));
+  EXPECT_FALSE(taken->contains("only.in.the.table"));
+  taken = readAhead();
+  ASSERT_TRUE(taken);
+  EXPECT_EQ(taken->find("locale.js")->md5Name, "locale.bbb.js") << "the table made again is the copy's";
+
+  // A damaged table is passed over.
+  vorn::test::writeFile(image, "not a table");
+  taken = readAhead();
+  ASSERT_TRUE(taken);
+  EXPECT_EQ(taken->find("locale.js")->md5Name, "locale.bbb.js");
+  EXPECT_NE(vorn::test::readFile(image), "not a table");
 }
 
 TEST_F(StageCommandsTest, AReadAheadThatDoesNotDecodeLeavesTheFailureToTheOrdinaryRead) {

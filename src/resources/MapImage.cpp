@@ -1,0 +1,166 @@
+#include "resources/MapImage.h"
+
+#include <fcntl.h>
+#include <libdeflate.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+
+namespace vorn::resources {
+
+namespace {
+
+constexpr std::uint32_t kMagic = 0x314D5A56;  // "VZM1"
+// Moves on whenever the layout or the decoding rules change: an image of
+// another format is never taken.
+constexpr std::uint32_t kFormat = 1;
+
+void putU32(std::string& out, std::uint32_t v) {
+  char b[4];
+  for (int i = 0; i < 4; ++i) b[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+  out.append(b, 4);
+}
+void putU64(std::string& out, std::uint64_t v) {
+  putU32(out, static_cast<std::uint32_t>(v));
+  putU32(out, static_cast<std::uint32_t>(v >> 32));
+}
+void putText(std::string& out, std::string_view text) {
+  putU32(out, static_cast<std::uint32_t>(text.size()));
+  out.append(text);
+}
+
+// Reads from the front of the bytes; false once they run out.
+struct Reader {
+  std::string_view bytes;
+  bool u32(std::uint32_t& v) {
+    if (bytes.size() < 4) return false;
+    v = 0;
+    for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(bytes[static_cast<std::size_t>(i)]);
+    bytes.remove_prefix(4);
+    return true;
+  }
+  bool u64(std::uint64_t& v) {
+    std::uint32_t low = 0, high = 0;
+    if (!u32(low) || !u32(high)) return false;
+    v = low | (static_cast<std::uint64_t>(high) << 32);
+    return true;
+  }
+  bool text(std::string& out) {
+    std::uint32_t n = 0;
+    if (!u32(n) || bytes.size() < n) return false;
+    out.assign(bytes.substr(0, n));
+    bytes.remove_prefix(n);
+    return true;
+  }
+};
+
+std::uint32_t crcOf(std::string_view bytes) {
+  return static_cast<std::uint32_t>(libdeflate_crc32(0, bytes.data(), bytes.size()));
+}
+
+}  // namespace
+
+constexpr std::size_t kSample = 64 * 1024;
+
+std::uint32_t MapImage::sampleOf(std::string_view mapBytes) {
+  if (mapBytes.size() <= 2 * kSample) return crcOf(mapBytes);
+  const auto head = static_cast<std::uint32_t>(libdeflate_crc32(0, mapBytes.data(), kSample));
+  return static_cast<std::uint32_t>(libdeflate_crc32(head, mapBytes.data() + mapBytes.size() - kSample, kSample));
+}
+
+std::optional<std::uint32_t> MapImage::sampleOfFile(const std::filesystem::path& map) {
+  const int fd = ::open(map.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || st.st_size < 0) return std::nullopt;
+  const auto size = static_cast<std::size_t>(st.st_size);
+  std::string bytes(std::min(size, 2 * kSample), '\0');
+  const auto readAt = [&](char* into, std::size_t n, off_t at) {
+    while (n > 0) {
+      const ssize_t got = ::pread(fd, into, n, at);
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) return false;
+      into += got;
+      n -= static_cast<std::size_t>(got);
+      at += got;
+    }
+    return true;
+  };
+  if (size <= 2 * kSample) {
+    if (!readAt(bytes.data(), size, 0)) return std::nullopt;
+    return crcOf(bytes);
+  }
+  if (!readAt(bytes.data(), kSample, 0) || !readAt(bytes.data() + kSample, kSample, static_cast<off_t>(size - kSample)))
+    return std::nullopt;
+  return crcOf(bytes);
+}
+
+std::string MapImage::encode(const ResourceTable& table, const ResourceMapReport& report,
+                             const platform::FileSystem::Stamp& mapStamp, std::uint32_t mapSample) {
+  std::string out;
+  putU32(out, kMagic);
+  putU32(out, kFormat);
+  putU64(out, mapStamp.device);
+  putU64(out, mapStamp.inode);
+  putU64(out, mapStamp.size);
+  putU64(out, static_cast<std::uint64_t>(mapStamp.modified));
+  putU64(out, static_cast<std::uint64_t>(mapStamp.changed));
+  putU32(out, mapSample);
+  putU64(out, report.skippedEntries);
+  putU64(out, report.sizeReplaced);
+  putU64(out, report.digestsDropped);
+  putU32(out, static_cast<std::uint32_t>(report.samples.size()));
+  for (const auto& s : report.samples) {
+    putText(out, s.key);
+    putText(out, s.reason);
+  }
+  table.encode(out);
+  putU32(out, crcOf(out));
+  return out;
+}
+
+std::optional<MapImage::Decoded> MapImage::decode(std::string_view bytes, std::shared_ptr<const void> owner,
+                                                  const platform::FileSystem::Stamp& mapStamp, std::uint32_t mapSample,
+                                                  std::size_t parts) {
+  if (bytes.size() < 4) return std::nullopt;
+  const std::string_view body = bytes.substr(0, bytes.size() - 4);
+  Reader crc{bytes.substr(bytes.size() - 4)};
+  std::uint32_t expected = 0;
+  if (!crc.u32(expected) || expected != crcOf(body)) return std::nullopt;
+  Reader r{body};
+  std::uint32_t magic = 0, format = 0, samples = 0, sample = 0;
+  platform::FileSystem::Stamp stamp;
+  std::uint64_t modified = 0, changed = 0;
+  Decoded d;
+  if (!r.u32(magic) || magic != kMagic || !r.u32(format) || format != kFormat || !r.u64(stamp.device) ||
+      !r.u64(stamp.inode) || !r.u64(stamp.size) || !r.u64(modified) || !r.u64(changed) || !r.u32(sample))
+    return std::nullopt;
+  stamp.modified = static_cast<std::int64_t>(modified);
+  stamp.changed = static_cast<std::int64_t>(changed);
+  if (stamp != mapStamp || sample != mapSample) return std::nullopt;
+  std::uint64_t skipped = 0, sizes = 0, digests = 0;
+  if (!r.u64(skipped) || !r.u64(sizes) || !r.u64(digests) || !r.u32(samples) ||
+      samples > ResourceMapReport::kMaxSamples)
+    return std::nullopt;
+  d.report.skippedEntries = static_cast<std::size_t>(skipped);
+  d.report.sizeReplaced = static_cast<std::size_t>(sizes);
+  d.report.digestsDropped = static_cast<std::size_t>(digests);
+  for (std::uint32_t i = 0; i < samples; ++i) {
+    ResourceMapProblem p;
+    if (!r.text(p.key) || !r.text(p.reason)) return std::nullopt;
+    d.report.samples.push_back(std::move(p));
+  }
+  auto table = ResourceTable::decode(r.bytes, std::move(owner), parts);
+  if (!table) return std::nullopt;
+  d.table = std::move(*table);
+  return d;
+}
+
+}  // namespace vorn::resources
