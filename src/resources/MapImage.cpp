@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <cstdint>
 
+#include "platform/values/LittleEndian.h"
+
 namespace vorn::resources {
 
 namespace {
@@ -18,15 +20,9 @@ constexpr std::uint32_t kMagic = 0x314D5A56;  // "VZM1"
 // another format is never taken.
 constexpr std::uint32_t kFormat = 1;
 
-void putU32(std::string& out, std::uint32_t v) {
-  char b[4];
-  for (int i = 0; i < 4; ++i) b[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
-  out.append(b, 4);
-}
-void putU64(std::string& out, std::uint64_t v) {
-  putU32(out, static_cast<std::uint32_t>(v));
-  putU32(out, static_cast<std::uint32_t>(v >> 32));
-}
+using platform::putU32;
+using platform::putU64;
+
 void putText(std::string& out, std::string_view text) {
   putU32(out, static_cast<std::uint32_t>(text.size()));
   out.append(text);
@@ -37,8 +33,7 @@ struct Reader {
   std::string_view bytes;
   bool u32(std::uint32_t& v) {
     if (bytes.size() < 4) return false;
-    v = 0;
-    for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(bytes[static_cast<std::size_t>(i)]);
+    v = platform::getU32(bytes.data());
     bytes.remove_prefix(4);
     return true;
   }

@@ -8,6 +8,7 @@
 
 #include "platform/fs/FileSystem.h"
 #include "platform/loop/Parallel.h"
+#include "platform/values/LittleEndian.h"
 #include "platform/values/TextHash.h"
 #include "resources/PatternMatcher.h"
 #include "resources/ResourceConfig.h"
@@ -206,21 +207,10 @@ void ResourceTable::Builder::drop(std::string_view key) {
 
 namespace {
 
-void putU32(std::string& out, std::uint32_t v) {
-  char b[4];
-  for (int i = 0; i < 4; ++i) b[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
-  out.append(b, 4);
-}
-void putU64(std::string& out, std::uint64_t v) {
-  putU32(out, static_cast<std::uint32_t>(v));
-  putU32(out, static_cast<std::uint32_t>(v >> 32));
-}
-std::uint32_t getU32(const char* p) {
-  std::uint32_t v = 0;
-  for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(p[i]);
-  return v;
-}
-std::uint64_t getU64(const char* p) { return getU32(p) | (static_cast<std::uint64_t>(getU32(p + 4)) << 32); }
+using platform::getU32;
+using platform::getU64;
+using platform::putU32;
+using platform::putU64;
 
 constexpr std::size_t kEncodedEntry = 6 * 4;
 
