@@ -255,7 +255,8 @@ void DownloadTarResourcesCommand::cleanUp() {
     // The records are compared with the map here, while the folders may
     // still be read ahead; the disk is looked at on the worker pool, so
     // that the event thread makes no call per file.
-    plan_ = std::make_shared<RegistryCleanup::Plan>(RegistryCleanup::plan(*registry, *map_));
+    // The loop waits for the plan; the cores share it.
+    plan_ = std::make_shared<RegistryCleanup::Plan>(RegistryCleanup::plan(*registry, *map_, 8));
   }
   if (listingAhead_) {
     // The folders read ahead are nearly in: the check starts with them.

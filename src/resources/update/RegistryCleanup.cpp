@@ -13,6 +13,7 @@
 
 #include "core/Tracer.h"
 #include "platform/fs/FileSystem.h"
+#include "platform/loop/Parallel.h"
 #include "platform/store/LocalStore.h"
 #include "resources/ResourceTable.h"
 
@@ -169,17 +170,39 @@ void RegistryCleanup::list(FolderListings& l, std::size_t part, std::size_t part
   for (std::size_t f = part; f < l.folders.size(); f += parts) l.names[f] = FolderNames(folderPath(l.root, l.folders[f]));
 }
 
-RegistryCleanup::Plan RegistryCleanup::plan(const platform::StoreObject& registry, const ResourceTable& map) {
+RegistryCleanup::Plan RegistryCleanup::plan(const platform::StoreObject& registry, const ResourceTable& map,
+                                            std::size_t parts) {
   Plan p;
-  p.kept.reserve(registry.size());
-  registry.forEachText("name", [&](std::string_view name, std::optional<std::string_view> stored) {
-    const ResourceProperty* entry = map.find(name);
-    if (entry && stored && entry->md5Name == *stored && map.storable(*entry)) {
-      p.kept.push_back(entry);
-      return;
+  // Each map entry asks the registry for its record, in parts at once (the
+  // registry is only read meanwhile); the records no entry found, if any,
+  // come from one walk over the registry afterwards.
+  const auto list = map.list();
+  enum : std::uint8_t { kNone, kKept, kOther };
+  std::vector<std::uint8_t> state(list.size(), kNone);
+  parts = std::max<std::size_t>(1, std::min(parts, list.size() / 2048));
+  std::vector<std::size_t> found(parts, 0);
+  platform::runInParallel(parts, [&](std::size_t part) {
+    for (std::size_t i = list.size() * part / parts, to = list.size() * (part + 1) / parts; i < to; ++i) {
+      const auto stored = registry.textOf(list[i].key, "name");
+      if (!stored) continue;
+      ++found[part];
+      state[i] = *stored == list[i].md5Name && map.storable(list[i]) ? kKept : kOther;
     }
-    p.outdated.push_back({std::string(name), stored ? std::string(*stored) : std::string(), false});
   });
+  std::size_t seen = 0;
+  for (std::size_t f : found) seen += f;
+  p.kept.reserve(seen);
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    if (state[i] == kKept) p.kept.push_back(&list[i]);
+    if (state[i] == kOther)
+      p.outdated.push_back({std::string(list[i].key), std::string(*registry.textOf(list[i].key, "name")), false});
+  }
+  if (seen < registry.size())
+    registry.forEachText("name", [&](std::string_view name, std::optional<std::string_view> stored) {
+      const ResourceProperty* entry = map.find(name);
+      if (entry && state[static_cast<std::size_t>(entry - list.data())] != kNone) return;  // taken above
+      p.outdated.push_back({std::string(name), stored ? std::string(*stored) : std::string(), false});
+    });
   std::unordered_map<std::string_view, std::size_t> folderOf;
   // Records of one folder mostly follow each other: the last folder is
   // compared before any look-up.

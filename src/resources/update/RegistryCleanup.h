@@ -80,8 +80,10 @@ class RegistryCleanup {
     std::shared_ptr<const FolderListings> listed;
   };
 
-  // The table must outlive the plan (kept points into it).
-  static Plan plan(const platform::StoreObject& registry, const ResourceTable& map);
+  // The table must outlive the plan (kept points into it). The records are
+  // looked up in up to `parts` parts at once; nothing may change the
+  // registry meanwhile. Kept records come in the map's order.
+  static Plan plan(const platform::StoreObject& registry, const ResourceTable& map, std::size_t parts = 1);
   // One of `parts` shares of the work (the folders i with i % parts ==
   // part; the outdated files in part 0), so that the pool can read the
   // folders side by side. Parts may run at the same time.

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -133,6 +134,48 @@ TEST_F(StoredFilesTest, CleanupWithFoldersReadAheadSeesTheDiskAsItIsAtTheCheck) 
     EXPECT_EQ(r.vanished, c.vanished.size());
     for (const auto& name : c.vanished) EXPECT_FALSE(registry->has(name)) << name;
     EXPECT_EQ(registry->size(), map.list().size() - c.vanished.size());
+  }
+}
+
+// The records looked up in parts at once make the plan the rule gives:
+// kept what names the map's stored name, outdated every other record,
+// whatever it holds and whether the map has its name.
+TEST_F(StoredFilesTest, APlanMadeInPartsKeepsAndDropsWhatTheRuleSays) {
+  std::vector<std::tuple<std::string, std::string, std::uint32_t>> entries;
+  for (int i = 0; i < 6000; ++i)
+    entries.emplace_back("k" + std::to_string(i), "lib/f" + std::to_string(i % 40) + "/" + std::to_string(i) + ".png", 1);
+  auto map = table(entries);
+  auto registry = store->object("downloaded");
+  std::set<std::string> kept, outdated;
+  for (int i = 0; i < 6000; ++i) {
+    const std::string key = "k" + std::to_string(i), stored = std::get<1>(entries[static_cast<std::size_t>(i)]);
+    if (i % 7 == 0) continue;  // never recorded
+    if (i % 11 == 0) {
+      registry->set(key, {{"name", stored + ".old"}});
+      outdated.insert(key + " " + stored + ".old delete");
+    } else if (i % 13 == 0) {
+      registry->set(key, {{"size", 3}});
+      outdated.insert(key + " ");
+    } else if (i % 17 == 0) {
+      registry->set(key, 5);
+      outdated.insert(key + " ");
+    } else {
+      registry->set(key, {{"name", stored}});
+      kept.insert(key);
+    }
+  }
+  for (int i = 0; i < 50; ++i) {
+    registry->set("gone" + std::to_string(i), {{"name", "lib/gone.png"}});
+    outdated.insert("gone" + std::to_string(i) + " lib/gone.png delete");
+  }
+  for (const std::size_t parts : {1, 4}) {
+    SCOPED_TRACE(parts);
+    const auto p = RegistryCleanup::plan(*registry, map, parts);
+    std::set<std::string> k, o;
+    for (const auto* e : p.kept) k.insert(std::string(e->key));
+    for (const auto& x : p.outdated) o.insert(x.name + " " + x.stored + (x.deleteFile ? " delete" : ""));
+    EXPECT_EQ(k, kept);
+    EXPECT_EQ(o, outdated);
   }
 }
 
