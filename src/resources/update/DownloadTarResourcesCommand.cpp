@@ -13,6 +13,7 @@
 #include "resources/update/DownloadAndParseTarCommand.h"
 #include "resources/update/RegistryCleanup.h"
 #include "platform/loop/Parallel.h"
+#include "resources/MapImage.h"
 #include "resources/ResourceTable.h"
 #include "resources/update/StoredFileWriter.h"
 #include "resources/update/TarUpdatePlan.h"
@@ -189,12 +190,16 @@ void DownloadTarResourcesCommand::storageMove() {
     cleanUpAndDownload();
     return;
   }
+  // The map's copy goes with the table kept beside it.
+  const std::string mapCopy = URLRewriter::MAP_FILE;
   std::vector<std::string> items = {"lib", recordedName(*store_, "locale.js"),
-                                    recordedName(*store_, "VornMobileClasses.swf"), "rewriterMobile.js"};
-  for (const auto& item : items) {
+                                    recordedName(*store_, "VornMobileClasses.swf"), mapCopy,
+                                    mapCopy + MapImage::SUFFIX};
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const std::string& item = items[i];
     // The two recorded names are data on the device: never a place the
     // launcher keeps for itself.
-    const bool own = item == items.front() || item == items.back();
+    const bool own = i == 0 || i >= 3;
     auto path = own ? FileSystem::tryResolveBelow(appRoot, item) : FileSystem::tryResolveStoredName(appRoot, item);
     if (!path) {
       Tracer::add("DownloadTarResourcesCommand: the recorded name " + item + " is not a stored name");

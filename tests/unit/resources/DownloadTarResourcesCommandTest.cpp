@@ -675,9 +675,11 @@ TEST_F(UpdateTest, TheMoveToTheCacheRootDeletesTheOldCopiesThenDownloadsThere) {
   installMap();
   vorn::test::writeFile(cache("rewriterMobile.js"), mapJson().dump());
   serveLevelList();
-  // The old root: art of both qualities, the module, the strings and the map.
+  // The old root: art of both qualities, the module, the strings, the map
+  // and the table kept beside it.
   for (const char* f : {"lib/graphics/gfx/characters/m.arp", "lib/graphics/gfx/low/characters/m.arp",
-                        "lib/sounds/click.c3.mp3", "VornMobileClasses.a1.swf", "locale.q1.js", "rewriterMobile.js"})
+                        "lib/sounds/click.c3.mp3", "VornMobileClasses.a1.swf", "locale.q1.js", "rewriterMobile.js",
+                        "rewriterMobile.js.table"})
     vorn::test::writeFile(storage(f), "old");
   auto registry = store()->object("downloaded");
   registry->set("locale.js", {{"name", "locale.q1.js"}});
@@ -691,17 +693,17 @@ TEST_F(UpdateTest, TheMoveToTheCacheRootDeletesTheOldCopiesThenDownloadsThere) {
   });
   c->execute();
   loop.advance(100);
-  // The unused quality went at once; the four old items wait for the worker.
+  // The unused quality went at once; the five old items wait for the worker.
   EXPECT_FALSE(fs::exists(storage("lib/graphics/gfx/characters")));
   EXPECT_TRUE(fs::exists(storage("lib/graphics/gfx/low/characters/m.arp")));
   EXPECT_EQ(updateStats, Names{UpdateStats::FILES_START_MOVING});
   EXPECT_TRUE(bundleRequests.empty());
-  EXPECT_TRUE(console.contains("4 delete "));
+  EXPECT_TRUE(console.contains("5 delete "));
   loop.runBackgroundWork();
   loop.setHoldBackgroundWork(false);
   loop.advance(1000);
-  EXPECT_EQ(moving, (std::vector<std::pair<int, int>>{{3, 4}, {2, 4}, {1, 4}, {0, 4}}));
-  for (const char* f : {"lib", "VornMobileClasses.a1.swf", "locale.q1.js", "rewriterMobile.js"})
+  EXPECT_EQ(moving, (std::vector<std::pair<int, int>>{{4, 5}, {3, 5}, {2, 5}, {1, 5}, {0, 5}}));
+  for (const char* f : {"lib", "VornMobileClasses.a1.swf", "locale.q1.js", "rewriterMobile.js", "rewriterMobile.js.table"})
     EXPECT_FALSE(fs::exists(storage(f))) << f;
   EXPECT_EQ(updateStats, (Names{UpdateStats::FILES_START_MOVING, UpdateStats::FILES_MOVED, UpdateStats::TAR_LOADED}));
   EXPECT_EQ(persisted()["movedToCache"], true);
