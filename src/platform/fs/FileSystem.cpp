@@ -143,9 +143,8 @@ RootView viewOf(const Reserved& r, const fs::path& root) {
   return v;
 }
 
-// Whether root / name is reserved, for a safe relative name. The caller
-// holds the mutex.
-// The same for a known view, which needs no lock.
+// Whether root / name is reserved, for a safe relative name and a known
+// view of the root, which needs no lock.
 bool reservedInView(const RootView& view, std::string_view name) {
   if (view.all) return true;
   for (const auto& rest : view.below)
@@ -153,6 +152,7 @@ bool reservedInView(const RootView& view, std::string_view name) {
   return false;
 }
 
+// The same for any view. The caller holds the mutex.
 bool reservedBelow(const Reserved& r, const RootView& view, const fs::path& root, std::string_view name) {
   if (!view.known) return reservedLocked(r, normalAbsolute(root / fs::path(std::string(name))).string());
   return reservedInView(view, name);
