@@ -445,6 +445,40 @@ std::optional<FileSystem::Stamp> FileSystem::stampOf(const fs::path& p) noexcept
   return stampOf(st);
 }
 
+std::size_t FileSystem::readAtOnce(int fd, char* into, std::size_t length, std::size_t maxParts, int& error) noexcept {
+  const std::size_t parts = partsFor(length, 256 * 1024, maxParts);
+  std::vector<std::size_t> got(parts, 0);
+  std::vector<int> errors(parts, 0);
+  try {
+    runInParallel(parts, [&](std::size_t i) {
+      const std::size_t from = length * i / parts, to = length * (i + 1) / parts;
+      for (std::size_t at = from; at < to;) {
+        const ssize_t n = ::pread(fd, into + at, to - at, static_cast<off_t>(at));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+          errors[i] = errno;
+          return;
+        }
+        if (n == 0) return;  // the file is shorter
+        at += static_cast<std::size_t>(n);
+        got[i] = at - from;
+      }
+    });
+  } catch (...) {
+    error = ENOMEM;
+    return 0;
+  }
+  error = 0;
+  for (int e : errors)
+    if (e && !error) error = e;
+  std::size_t total = 0;
+  for (std::size_t i = 0; i < parts; ++i) {
+    total += got[i];
+    if (got[i] < length * (i + 1) / parts - length * i / parts) break;
+  }
+  return total;
+}
+
 FileSystem::Bytes FileSystem::readFileStamped(const fs::path& p, std::size_t spare, Stamp& stamp, std::size_t maxParts) {
   const int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) throw FileError(systemError("cannot open", p, errno));
@@ -464,22 +498,10 @@ FileSystem::Bytes FileSystem::readFileStamped(const fs::path& p, std::size_t spa
   // Not zeroed first: each part's thread touches its own pages.
   bytes.data = std::make_unique_for_overwrite<char[]>(bytes.size + spare);
   std::memset(bytes.data.get() + bytes.size, 0, spare);
-  const auto readAt = [&](char* into, std::size_t length, off_t at) {
-    while (length > 0) {
-      const ssize_t n = ::pread(fd, into, length, at);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) throw FileError(systemError("cannot read", p, errno));
-      if (n == 0) throw FileError("cannot read " + p.string() + ": it shrank while it was read");
-      into += n;
-      length -= static_cast<std::size_t>(n);
-      at += n;
-    }
-  };
-  const std::size_t parts = partsFor(bytes.size, 256 * 1024, maxParts);
-  runInParallel(parts, [&](std::size_t i) {
-    const std::size_t from = bytes.size * i / parts, to = bytes.size * (i + 1) / parts;
-    readAt(bytes.data.get() + from, to - from, static_cast<off_t>(from));
-  });
+  int error = 0;
+  const std::size_t got = readAtOnce(fd, bytes.data.get(), bytes.size, maxParts, error);
+  if (error) throw FileError(systemError("cannot read", p, error));
+  if (got < bytes.size) throw FileError("cannot read " + p.string() + ": it shrank while it was read");
   char more;
   ssize_t n;
   while ((n = ::pread(fd, &more, 1, static_cast<off_t>(bytes.size))) < 0 && errno == EINTR) {

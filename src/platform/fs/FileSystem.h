@@ -125,6 +125,11 @@ class FileSystem {
   // shrinks during the read throws FileError. One rewritten in place with
   // the same size may give a mix, which its newer stamp tells.
   static Bytes readFileStamped(const std::filesystem::path& p, std::size_t spare, Stamp& stamp, std::size_t maxParts = 1);
+  // The first `length` bytes of an open file into `into`, in up to maxParts
+  // pieces read at once (one per 256 KB). Gives how many came in before the
+  // first piece that ended early (the file is shorter), with errno in
+  // `error` when a read failed and 0 otherwise.
+  static std::size_t readAtOnce(int fd, char* into, std::size_t length, std::size_t maxParts, int& error) noexcept;
 
   // Deletes a file or a whole tree; false when there was nothing to delete.
   static bool remove(const std::filesystem::path& p);

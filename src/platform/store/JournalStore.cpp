@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "platform/log/DebugConsole.h"
-#include "platform/loop/Parallel.h"
 #include "platform/store/StoreCodec.h"
 #include "platform/store/StoreEntry.h"
 #include "platform/store/StoreImage.h"
@@ -66,34 +65,9 @@ ReadResult readWhole(const fs::path& p) {
   }
   const std::size_t size = st.st_size > 0 ? static_cast<std::size_t>(st.st_size) : 0;
   auto buffer = std::make_unique_for_overwrite<char[]>(std::max<std::size_t>(size, 1));
-  std::vector<std::size_t> got(partsFor(size, 512 * 1024, 4), 0);
-  std::vector<int> errors(got.size(), 0);
-  const std::size_t parts = got.size();
-  runInParallel(parts, [&](std::size_t i) {
-    const std::size_t from = size * i / parts, to = size * (i + 1) / parts;
-    for (std::size_t at = from; at < to;) {
-      const ssize_t n = ::pread(fd, buffer.get() + at, to - at, static_cast<off_t>(at));
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) {
-        errors[i] = errno;
-        return;
-      }
-      if (n == 0) return;  // shorter than it was: what came in counts
-      at += static_cast<std::size_t>(n);
-      got[i] = at - from;
-    }
-  });
-  for (int e : errors)
-    if (e) {
-      r.error = e;
-      return r;
-    }
-  // What came in, up to the first part that ended early.
-  std::size_t length = 0;
-  for (std::size_t i = 0; i < parts; ++i) {
-    length += got[i];
-    if (got[i] < size * (i + 1) / parts - size * i / parts) break;
-  }
+  // Shorter than it was: what came in counts.
+  std::size_t length = FileSystem::readAtOnce(fd, buffer.get(), size, 4, r.error);
+  if (r.error) return r;
   if (length == size) {
     std::string grown;
     char more[1 << 14];
