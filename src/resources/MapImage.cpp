@@ -22,35 +22,8 @@ constexpr std::uint32_t kFormat = 1;
 
 using platform::putU32;
 using platform::putU64;
-
-void putText(std::string& out, std::string_view text) {
-  putU32(out, static_cast<std::uint32_t>(text.size()));
-  out.append(text);
-}
-
-// Reads from the front of the bytes; false once they run out.
-struct Reader {
-  std::string_view bytes;
-  bool u32(std::uint32_t& v) {
-    if (bytes.size() < 4) return false;
-    v = platform::getU32(bytes.data());
-    bytes.remove_prefix(4);
-    return true;
-  }
-  bool u64(std::uint64_t& v) {
-    std::uint32_t low = 0, high = 0;
-    if (!u32(low) || !u32(high)) return false;
-    v = low | (static_cast<std::uint64_t>(high) << 32);
-    return true;
-  }
-  bool text(std::string& out) {
-    std::uint32_t n = 0;
-    if (!u32(n) || bytes.size() < n) return false;
-    out.assign(bytes.substr(0, n));
-    bytes.remove_prefix(n);
-    return true;
-  }
-};
+using platform::putText;
+using Reader = platform::ByteReader;
 
 std::uint32_t crcOf(std::string_view bytes) {
   return static_cast<std::uint32_t>(libdeflate_crc32(0, bytes.data(), bytes.size()));

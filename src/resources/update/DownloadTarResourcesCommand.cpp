@@ -116,8 +116,8 @@ void DownloadTarResourcesCommand::listFoldersAhead() {
   // does: nothing on the loop walks the records for them.
   auto listings = std::make_shared<std::shared_ptr<RegistryCleanup::FolderListings>>();
   platform::Loop::current().runInBackground(
-      [listings, map, root = storageRoot()] {
-        auto l = RegistryCleanup::listingsFor(*map, root);
+      [listings, map, root = storageRoot(), kept = checkedFoldersFile(), settle = folderSettleNs] {
+        auto l = RegistryCleanup::listingsFor(*map, root, CheckedFolders::load(kept), settle);
         if (!l) return;
         constexpr std::size_t kParts = 8;
         platform::runInParallel(kParts, [&](std::size_t part) { RegistryCleanup::list(*l, part, kParts); });
@@ -134,6 +134,12 @@ void DownloadTarResourcesCommand::listFoldersAhead() {
           self->cleanUp();
         }
       }));
+}
+
+std::filesystem::path DownloadTarResourcesCommand::checkedFoldersFile() {
+  // Beside the store's files: a file in a folder of the storage would
+  // change the very stamp it keeps.
+  return platform::LocalStore::directory() / CheckedFolders::FILE;
 }
 
 std::shared_ptr<const ResourceTable> DownloadTarResourcesCommand::currentMap() const {
@@ -296,6 +302,17 @@ void DownloadTarResourcesCommand::cleanedUp(RegistryCleanup::Plan& plan) {
   auto registry = store_->object(StoreKeys::DOWNLOADED);
   auto r = RegistryCleanup::apply(plan, *registry, *store_);
   TimeLogger::stop(CLEANUP_OPERATION);
+  if (auto folders = RegistryCleanup::checkedFolders(plan)) {
+    // For the next start; a write that fails leaves it to read the folders.
+    platform::Loop::current().runInBackground(
+        [file = checkedFoldersFile(), folders = std::move(*folders)] {
+          CheckedFolders::save(file, folders);
+        },
+        [](std::exception_ptr error) {
+          if (error) Tracer::add("DownloadTarResourcesCommand: the folders found were not kept: " +
+                                 platform::Loop::describe(error));
+        });
+  }
   if (r.outdated || r.vanished)
     DebugConsole::write("deleteOldFiles: " + std::to_string(r.outdated) + " outdated, " + std::to_string(r.vanished) +
                         " vanished, " + std::to_string(r.filesDeleted) + " files deleted");

@@ -77,6 +77,12 @@ class DownloadTarResourcesCommand : public core::ResourceUpdateCommand {
   std::uint32_t total() const { return total_; }
   // Files chosen for download (0 until they are chosen, or when none was).
   std::uint32_t asked() const { return asked_; }
+  // How long after a folder's last change its listing must start for the
+  // next start to take the folder as it was found while its stamp stays
+  // (CheckedFolders); set before execute().
+  std::int64_t folderSettleNs = CheckedFolders::SETTLE_NS;
+  // Where that is kept: in the store's folder.
+  static std::filesystem::path checkedFoldersFile();
   // The files were chosen and none was wanted: everything stood recorded.
   bool choseNone() const { return chosen_ && asked_ == 0; }
   std::uint32_t level() const { return level_; }

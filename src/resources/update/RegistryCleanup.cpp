@@ -38,39 +38,6 @@ std::pair<std::string_view, std::string_view> splitName(std::string_view stored)
   return {stored.substr(0, slash), stored.substr(slash + 1)};
 }
 
-// What a folder was when it was read: absent, or this inode with these
-// times. Any name added, removed or renamed in it moves its times on.
-struct FolderStamp {
-  bool present = false;
-  dev_t device = 0;
-  ino_t inode = 0;
-  struct timespec modified {}, changed {};
-
-  static FolderStamp of(const struct stat& st) {
-    FolderStamp s;
-    s.present = true;
-    s.device = st.st_dev;
-    s.inode = st.st_ino;
-    s.modified = st.st_mtim;
-    s.changed = st.st_ctim;
-    return s;
-  }
-  bool operator==(const FolderStamp& o) const {
-    return present == o.present && device == o.device && inode == o.inode && modified.tv_sec == o.modified.tv_sec &&
-           modified.tv_nsec == o.modified.tv_nsec && changed.tv_sec == o.changed.tv_sec &&
-           changed.tv_nsec == o.changed.tv_nsec;
-  }
-  // The folder as it is now; nothing when it cannot be looked at, which
-  // never matches a listing (a listing is taken of a folder that opened, or
-  // of one that is not there at all).
-  static std::optional<FolderStamp> now(const std::filesystem::path& dir) {
-    struct stat st {};
-    if (::stat(dir.c_str(), &st) == 0) return S_ISDIR(st.st_mode) ? std::optional(of(st)) : std::nullopt;
-    if (errno == ENOENT || errno == ENOTDIR) return FolderStamp{};
-    return std::nullopt;
-  }
-};
-
 // The names in one folder that stand for something there, as a look-up by
 // name would find it (a link is followed, a folder counts), sorted.
 class FolderNames {
@@ -82,7 +49,7 @@ class FolderNames {
   FolderNames& operator=(FolderNames&&) noexcept = default;
   FolderNames(const FolderNames&) = delete;
   FolderNames& operator=(const FolderNames&) = delete;
-  explicit FolderNames(const std::filesystem::path& dir) {
+  explicit FolderNames(const std::filesystem::path& dir) : listedAt_(CheckedFolders::wallClockNow()) {
     DIR* d = ::opendir(dir.c_str());
     if (!d) {
       // Read ahead, only a folder that is not there is known to stay empty.
@@ -119,11 +86,15 @@ class FolderNames {
     const auto now = FolderStamp::now(dir);
     return now && *now == stamp_;
   }
+  bool listed() const { return listed_; }
+  const FolderStamp& stamp() const { return stamp_; }
+  std::int64_t listedAt() const { return listedAt_; }
 
  private:
   std::vector<char> text_;
   std::vector<std::string_view> names_;
   FolderStamp stamp_;
+  std::int64_t listedAt_ = 0;
   bool listed_ = false;
 };
 
@@ -140,12 +111,21 @@ class RegistryCleanup::FolderListings {
   // By index of folders; each part writes its own.
   std::vector<FolderNames> names;
   std::unordered_map<std::string_view, std::size_t> index;
+  // What the last clean-up kept of the folders, and by index of folders
+  // the one whose stamp the folder still had when it was to be listed (it
+  // was not listed then).
+  std::vector<CheckedFolders::Folder> previous;
+  std::vector<const CheckedFolders::Folder*> sealed;
+  std::int64_t settleNs = CheckedFolders::SETTLE_NS;
 };
 
-std::shared_ptr<RegistryCleanup::FolderListings> RegistryCleanup::listingsFor(const ResourceTable& map,
-                                                                            const std::filesystem::path& root) {
+std::shared_ptr<RegistryCleanup::FolderListings> RegistryCleanup::listingsFor(
+    const ResourceTable& map, const std::filesystem::path& root, std::vector<CheckedFolders::Folder> previous,
+    std::int64_t settleNs) {
   auto l = std::make_shared<FolderListings>();
   l->root = root;
+  l->previous = std::move(previous);
+  l->settleNs = settleNs;
   // Entries of one folder mostly follow each other: the last folder is
   // compared first, and only a new one is looked up.
   std::unordered_set<std::string_view> seen;
@@ -162,12 +142,23 @@ std::shared_ptr<RegistryCleanup::FolderListings> RegistryCleanup::listingsFor(co
   }
   if (l->folders.empty()) return nullptr;
   l->names.resize(l->folders.size());
+  l->sealed.assign(l->folders.size(), nullptr);
   for (std::size_t i = 0; i < l->folders.size(); ++i) l->index.emplace(l->folders[i], i);
+  for (const auto& kept : l->previous)
+    if (auto it = l->index.find(kept.path); it != l->index.end()) l->sealed[it->second] = &kept;
   return l;
 }
 
 void RegistryCleanup::list(FolderListings& l, std::size_t part, std::size_t parts) {
-  for (std::size_t f = part; f < l.folders.size(); f += parts) l.names[f] = FolderNames(folderPath(l.root, l.folders[f]));
+  for (std::size_t f = part; f < l.folders.size(); f += parts) {
+    const auto dir = folderPath(l.root, l.folders[f]);
+    if (const auto* kept = l.sealed[f]) {
+      const auto now = FolderStamp::now(dir);
+      if (now && *now == kept->stamp && CheckedFolders::settled(kept->stamp, kept->listedAt, l.settleNs)) continue;
+      l.sealed[f] = nullptr;
+    }
+    l.names[f] = FolderNames(dir);
+  }
 }
 
 RegistryCleanup::Plan RegistryCleanup::plan(const platform::StoreObject& registry, const ResourceTable& map,
@@ -211,7 +202,7 @@ RegistryCleanup::Plan RegistryCleanup::plan(const platform::StoreObject& registr
     const std::string_view dir = splitName(p.kept[i]->md5Name).first;
     if (p.folders.empty() || p.folders[last].path != dir) {
       auto [it, fresh] = folderOf.try_emplace(dir, p.folders.size());
-      if (fresh) p.folders.push_back({dir, {}});
+      if (fresh) p.folders.push_back({dir, {}, std::nullopt});
       last = it->second;
     }
     p.folders[last].kept.push_back(static_cast<std::uint32_t>(i));
@@ -242,16 +233,48 @@ void RegistryCleanup::check(Plan& p, const std::filesystem::path& root, std::siz
         p.errors.emplace_back(e.what());
       }
     }
+  const std::int64_t settleNs = p.listed ? p.listed->settleNs : CheckedFolders::SETTLE_NS;
   for (std::size_t f = part; f < p.folders.size(); f += parts) {
-    const auto& folder = p.folders[f];
+    auto& folder = p.folders[f];
     const auto dir = folderPath(root, folder.path);
     const FolderNames* ahead = nullptr;
+    const CheckedFolders::Folder* sealed = nullptr;
     if (p.listed && p.listed->root == root)
-      if (auto it = p.listed->index.find(folder.path); it != p.listed->index.end()) ahead = &p.listed->names[it->second];
+      if (auto it = p.listed->index.find(folder.path); it != p.listed->index.end()) {
+        ahead = &p.listed->names[it->second];
+        sealed = p.listed->sealed[it->second];
+      }
+    if (sealed && sealed->names == folder.kept.size()) {
+      // The folder held these very names when it was last read, and has
+      // not changed since: they are all there still.
+      CheckedFolders::Fingerprint names;
+      for (const auto i : folder.kept) names.add(splitName(p.kept[i]->md5Name).second);
+      const auto now = names == sealed->fingerprint ? FolderStamp::now(dir) : std::nullopt;
+      if (now && *now == sealed->stamp) {
+        folder.checked = *sealed;
+        continue;
+      }
+    }
     const bool current = ahead && ahead->stillCurrent(dir);
     const FolderNames read = current ? FolderNames() : FolderNames(dir);
     const FolderNames& names = current ? *ahead : read;
-    for (const auto i : folder.kept) p.missing[i] = !names.has(splitName(p.kept[i]->md5Name).second);
+    CheckedFolders::Folder found;
+    for (const auto i : folder.kept) {
+      const std::string_view name = splitName(p.kept[i]->md5Name).second;
+      const bool there = names.has(name);
+      p.missing[i] = !there;
+      if (!there) continue;
+      found.fingerprint.add(name);
+      ++found.names;
+    }
+    // Kept for the next start only when the listing can stand for the
+    // folder while its stamp stays.
+    if (names.listed() && CheckedFolders::settled(names.stamp(), names.listedAt(), settleNs)) {
+      found.path = std::string(folder.path);
+      found.stamp = names.stamp();
+      found.listedAt = names.listedAt();
+      folder.checked = std::move(found);
+    }
   }
   if (parts == 1) p.checked = true;
 }
@@ -275,6 +298,15 @@ RegistryCleanup::Result RegistryCleanup::apply(Plan& p, platform::StoreObject& r
   }
   r.filesDeleted = p.filesDeleted;
   return r;
+}
+
+std::optional<std::vector<CheckedFolders::Folder>> RegistryCleanup::checkedFolders(const Plan& p) {
+  if (!p.checked || !p.listed) return std::nullopt;
+  std::vector<CheckedFolders::Folder> folders;
+  for (const auto& f : p.folders)
+    if (f.checked) folders.push_back(*f.checked);
+  if (folders == p.listed->previous) return std::nullopt;
+  return folders;
 }
 
 std::vector<bool> RegistryCleanup::recordedAfter(const Plan& p, const ResourceTable& map) {

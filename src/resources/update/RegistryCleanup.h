@@ -17,8 +17,11 @@
 #include <filesystem>
 #include <string_view>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "resources/update/CheckedFolders.h"
 
 namespace vorn::platform {
 class LocalStore;
@@ -47,11 +50,17 @@ class RegistryCleanup {
   // only while the folder is the one listed and unchanged since (same
   // identity, modification and change times: every name added, removed or
   // renamed in it changes them), and reads the folder itself otherwise.
+  // A folder the last clean-up found complete (previous: what it kept, see
+  // CheckedFolders) and that has kept its stamp since is not listed at
+  // all: check() takes it as complete while its records name the same
+  // files and its stamp still holds.
   class FolderListings;
   // Any thread, while the map is not changed: the folders the map's
   // storable entries lie in (the only ones a record that stays can name).
   // Nothing when there are none.
-  static std::shared_ptr<FolderListings> listingsFor(const ResourceTable& map, const std::filesystem::path& root);
+  static std::shared_ptr<FolderListings> listingsFor(const ResourceTable& map, const std::filesystem::path& root,
+                                                     std::vector<CheckedFolders::Folder> previous = {},
+                                                     std::int64_t settleNs = CheckedFolders::SETTLE_NS);
   // Any thread: one of `parts` shares of the folders (i % parts == part).
   static void list(FolderListings& listings, std::size_t part, std::size_t parts);
 
@@ -68,6 +77,9 @@ class RegistryCleanup {
     struct Folder {
       std::string_view path;
       std::vector<std::uint32_t> kept;
+      // Filled by check(): what to keep of the folder for the next start,
+      // when the listing can stand for it.
+      std::optional<CheckedFolders::Folder> checked;
     };
     std::vector<Folder> folders;
     // Filled by check(): per kept record, whether its file is missing (a
@@ -91,6 +103,10 @@ class RegistryCleanup {
   // After every part: the plan is complete.
   static void checked(Plan& plan) { plan.checked = true; }
   static Result apply(Plan& plan, platform::StoreObject& registry, platform::LocalStore& store);
+  // After every part: what the next start should keep of the folders, when
+  // it differs from what this one was given with the listings (nothing
+  // otherwise, and without listings).
+  static std::optional<std::vector<CheckedFolders::Folder>> checkedFolders(const Plan& plan);
   // After apply(): per entry of the map the plan was made with, whether the
   // registry has its record, without asking the registry for each.
   static std::vector<bool> recordedAfter(const Plan& plan, const ResourceTable& map);

@@ -3,14 +3,17 @@
 // progress counts, stop, and both ends with their statistics.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <map>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/commands/CommandEvent.h"
 #include "platform/events/ProgressEvent.h"
 #include "platform/values/Xml.h"
+#include "resources/update/CheckedFolders.h"
 #include "resources/update/DownloadTarResourcesCommand.h"
 #include "resources/MapChecksums.h"
 #include "resources/update/UpdateStats.h"
@@ -307,6 +310,44 @@ TEST_F(UpdateTest, NothingMissingEndsWithoutProgressOrBundle) {
   EXPECT_TRUE(bundleRequests.empty());
   EXPECT_TRUE(progress.empty());
   EXPECT_EQ(updateStats, Names{UpdateStats::TAR_LOADED});
+}
+
+// The next start takes a folder as the last one found it while the folder
+// stays as it was, and reads a changed one again.
+TEST_F(UpdateTest, WhatTheCleanUpFoundInTheFoldersIsKeptAndAChangedFolderIsReadAgain) {
+  installMap();
+  serveLevelList();
+  for (const auto& n : kWanted) {
+    vorn::test::writeFile(storage(assets[n].stored), assets[n].data);
+    store()->object("downloaded")->set(n, {{"name", assets[n].stored}});
+  }
+  store()->flush();
+  std::this_thread::sleep_for(std::chrono::milliseconds(80));
+  const auto kept = DownloadTarResourcesCommand::checkedFoldersFile();
+  auto start = [&] {
+    DownloadTarResourcesCommand::resetForTesting();
+    bundleRequests.clear();
+    auto c = make(8);
+    c->folderSettleNs = 30'000'000;
+    c->execute();
+    loop.advance(1000);
+    EXPECT_TRUE(c->finished());
+  };
+
+  start();
+  EXPECT_TRUE(bundleRequests.empty());
+  // The root and the four folders of the wanted files.
+  EXPECT_EQ(CheckedFolders::load(kept).size(), 5u);
+  const std::string first = vorn::test::readFile(kept);
+  start();
+  EXPECT_TRUE(bundleRequests.empty());
+  EXPECT_EQ(vorn::test::readFile(kept), first) << "nothing new to keep";
+
+  fs::remove(storage(assets["lib/sounds/click.mp3"].stored));
+  start();
+  ASSERT_EQ(bundleRequests.size(), 1u);
+  EXPECT_EQ(bundleRequests[0], Names{"lib/sounds/click.mp3"});
+  EXPECT_TRUE(storedWhole("lib/sounds/click.mp3"));
 }
 
 TEST_F(UpdateTest, TheFilesAreSplitIntoSubDownloadsRunOneAfterAnother) {

@@ -3,15 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <chrono>
 #include <functional>
 #include <map>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/store/LocalStore.h"
 #include "resources/MapChecksums.h"
 #include "resources/ResourceMapReader.h"
+#include "resources/update/CheckedFolders.h"
 #include "resources/update/RegistryCleanup.h"
 #include "resources/ResourceTable.h"
 #include "resources/update/StoredFileWriter.h"
@@ -135,6 +138,155 @@ TEST_F(StoredFilesTest, CleanupWithFoldersReadAheadSeesTheDiskAsItIsAtTheCheck) 
     for (const auto& name : c.vanished) EXPECT_FALSE(registry->has(name)) << name;
     EXPECT_EQ(registry->size(), map.list().size() - c.vanished.size());
   }
+}
+
+// One start's clean-up with what the last one kept of the folders: the
+// records that vanished, and what this one keeps for the next.
+struct CheckedStart {
+  std::set<std::string> vanished;
+  std::optional<std::vector<CheckedFolders::Folder>> kept;
+};
+
+constexpr std::int64_t kSettle = 30'000'000;  // 30 ms
+// Longer than the margin and any clock tick: what was done before it is
+// settled for a listing after it.
+void letSettle() { std::this_thread::sleep_for(std::chrono::milliseconds(80)); }
+
+// A folder found complete is taken as it was while its stamp and the names
+// its records give stay the same, and read again as soon as either moves.
+TEST_F(StoredFilesTest, AFolderFoundCompleteStandsUntilItOrItsRecordsChange) {
+  auto map = table({{"a1", "lib/a/1.png", 1}, {"a2", "lib/a/2.png", 1}, {"b3", "lib/b/3.png", 1}, {"top", "top.js", 1}});
+  auto registry = store->object("downloaded");
+  auto startWith = [&](std::vector<CheckedFolders::Folder> previous, std::int64_t settle = kSettle) {
+    auto ahead = RegistryCleanup::listingsFor(map, root, std::move(previous), settle);
+    RegistryCleanup::list(*ahead, 0, 1);
+    auto plan = RegistryCleanup::plan(*registry, map);
+    plan.listed = ahead;
+    RegistryCleanup::check(plan, root);
+    CheckedStart s;
+    for (std::size_t i = 0; i < plan.kept.size(); ++i)
+      if (plan.missing[i]) s.vanished.insert(std::string(plan.kept[i]->key));
+    s.kept = RegistryCleanup::checkedFolders(plan);
+    RegistryCleanup::apply(plan, *registry, *store);
+    return s;
+  };
+  auto fresh = [&] {
+    fs::remove_all(root);
+    registry->clear();
+    for (const auto& e : map.list()) {
+      put(std::string(e.md5Name));
+      registry->set(std::string(e.key), {{"name", std::string(e.md5Name)}});
+    }
+    letSettle();
+  };
+  auto folderOf = [](const std::vector<CheckedFolders::Folder>& folders, const std::string& path) {
+    for (const auto& f : folders)
+      if (f.path == path) return f;
+    ADD_FAILURE() << "no folder " << path;
+    return CheckedFolders::Folder{};
+  };
+
+  fresh();
+  const auto first = startWith({});
+  EXPECT_TRUE(first.vanished.empty());
+  ASSERT_TRUE(first.kept);
+  ASSERT_EQ(first.kept->size(), 3u);  // lib/a, lib/b and the root
+  EXPECT_EQ(folderOf(*first.kept, "lib/a").names, 2u);
+  // The same again: nothing to keep anew.
+  EXPECT_FALSE(startWith(*first.kept).kept);
+
+  // What was kept is believed while the folder keeps its stamp: a record
+  // of a folder whose listing is said to have found its file is not looked
+  // for (here the record lies: the file went after the folder's stamp was
+  // taken again).
+  fs::remove(root / "lib/a/1.png");
+  auto lie = folderOf(*first.kept, "lib/a");
+  lie.stamp = *FolderStamp::now(root / "lib/a");
+  lie.listedAt = CheckedFolders::wallClockNow() + kSettle * 10;
+  auto believed = *first.kept;
+  for (auto& f : believed)
+    if (f.path == "lib/a") f = lie;
+  EXPECT_TRUE(startWith(believed).vanished.empty());
+
+  struct Case {
+    std::string what;
+    std::function<void(std::vector<CheckedFolders::Folder>&)> between;
+    std::set<std::string> vanished;
+  };
+  const Case cases[] = {
+      {"a file removed", [&](auto&) { fs::remove(root / "lib/a/1.png"); }, {"a1"}},
+      {"a file at the root removed", [&](auto&) { fs::remove(root / "top.js"); }, {"top"}},
+      {"a folder removed", [&](auto&) { fs::remove_all(root / "lib/b"); }, {"b3"}},
+      {"a folder put in another's place",
+       [&](auto&) {
+         fs::rename(root / "lib/a", dir / "a.old");
+         put("lib/a/1.png");
+       },
+       {"a2"}},
+      // The folder is as it was, but its listing was not settled: a change
+      // in the same clock tick would have left the stamp alone.
+      {"a stamp taken too soon",
+       [&](auto& kept) {
+         for (auto& f : kept)
+           if (f.path == "lib/a") {
+             f.stamp = *FolderStamp::now(root / "lib/a");
+             f.listedAt = f.stamp.modified;
+           }
+         fs::remove(root / "lib/a/2.png");
+         // Back to the stamp the record was given, as if in the same tick.
+         for (auto& f : kept)
+           if (f.path == "lib/a") f.stamp = *FolderStamp::now(root / "lib/a");
+       },
+       {"a2"}},
+      // Records that name other files than the ones found.
+      {"a record more than were found",
+       [&](auto& kept) {
+         for (auto& f : kept)
+           if (f.path == "lib/a") {
+             f.names = 1;
+             f.fingerprint = {};
+             f.fingerprint.add("2.png");
+           }
+         fs::remove(root / "lib/a/1.png");
+         for (auto& f : kept)
+           if (f.path == "lib/a") f.stamp = *FolderStamp::now(root / "lib/a");
+       },
+       {"a1"}},
+      {"another name than was found",
+       [&](auto& kept) {
+         for (auto& f : kept)
+           if (f.path == "lib/a") {
+             f.fingerprint = {};
+             f.fingerprint.add("2.png");
+             f.fingerprint.add("9.png");
+           }
+         fs::remove(root / "lib/a/1.png");
+         for (auto& f : kept)
+           if (f.path == "lib/a") f.stamp = *FolderStamp::now(root / "lib/a");
+       },
+       {"a1"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fresh();
+    fs::remove_all(dir / "a.old");
+    auto kept = *startWith({}).kept;
+    c.between(kept);
+    const auto next = startWith(kept);
+    EXPECT_EQ(next.vanished, c.vanished);
+    // What this start found replaces what was kept of a changed folder.
+    ASSERT_TRUE(next.kept);
+    EXPECT_NE(*next.kept, kept);
+  }
+
+  // Under a margin longer than the folders have been still, neither what
+  // was kept nor what this start reads stands for them.
+  fresh();
+  const auto settled = *startWith({}).kept;
+  ASSERT_EQ(settled.size(), 3u);
+  const auto tooSoon = startWith(settled, std::int64_t{60} * 1'000'000'000);
+  ASSERT_TRUE(tooSoon.kept);
+  EXPECT_TRUE(tooSoon.kept->empty());
 }
 
 // The records looked up in parts at once make the plan the rule gives:
