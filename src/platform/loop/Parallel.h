@@ -2,8 +2,10 @@
 // Work split into a few large parts that run at the same time: decoding a
 // big file on a phone's several cores instead of one. For work already off
 // the event thread (a task of the worker pool), or a short step the event
-// thread waits for anyway; the parts run on threads made for the call, so
-// the pool's own threads are never waited for from inside one of them.
+// thread waits for anyway; the parts run on helper threads of their own
+// (made once, kept for later calls), so the pool's own threads are never
+// waited for from inside one of them. Parts must not wait for each other:
+// when every helper is busy, the caller runs the parts itself.
 
 #include <cstddef>
 #include <functional>
@@ -11,8 +13,8 @@
 namespace vorn::platform {
 
 // Runs work(0) … work(n - 1) at once, work(0) on the calling thread, and
-// returns when all have ended. Where no thread can be made, the parts it
-// would have run run on the calling thread. The exception of the lowest part
+// returns when all have ended. Parts no helper is free to begin (or no
+// thread could be made for) run on the calling thread. The exception of the lowest part
 // that threw is rethrown once all have ended.
 void runInParallel(std::size_t n, const std::function<void(std::size_t)>& work);
 

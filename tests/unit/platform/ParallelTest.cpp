@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -10,9 +11,9 @@
 using vorn::platform::partsFor;
 using vorn::platform::runInParallel;
 
-// Every part runs once, the first on the calling thread, the others beside
-// it; a part that throws stops none of the others, and the lowest part's
-// exception is the one that comes back.
+// Every part runs once, the first on the calling thread; a part that throws
+// stops none of the others, and the lowest part's exception is the one that
+// comes back.
 TEST(Parallel, EveryPartRunsOnceAndTheLowestFailureComesBack) {
   for (const std::size_t n : {0, 1, 2, 7}) {
     SCOPED_TRACE(n);
@@ -26,9 +27,6 @@ TEST(Parallel, EveryPartRunsOnceAndTheLowestFailureComesBack) {
     if (n > 0) {
       EXPECT_EQ(threads[0], std::this_thread::get_id());
     }
-    if (n > 1) {
-      EXPECT_NE(threads[1], std::this_thread::get_id());
-    }
   }
   std::atomic<int> ran{0};
   try {
@@ -41,6 +39,50 @@ TEST(Parallel, EveryPartRunsOnceAndTheLowestFailureComesBack) {
     EXPECT_STREQ(e.what(), "part 1");
   }
   EXPECT_EQ(ran.load(), 5);
+}
+
+// The other parts run beside the first on threads kept for later calls:
+// the first part sees the second begin while it is still running, and calls
+// from several threads at once, and parts that split their own work again,
+// all end with every part run once.
+TEST(Parallel, PartsRunBesideTheCallerOnKeptThreadsAndCallsMayNest) {
+  // Threads that ran a part for the first time: one made per call would
+  // count once a call.
+  static std::atomic<int> fresh{0};
+  const int rounds = static_cast<int>(std::max(1u, std::thread::hardware_concurrency())) + 5;
+  for (int round = 0; round < rounds; ++round) {
+    std::atomic<bool> second{false};
+    bool sawSecond = false;
+    std::thread::id other;
+    runInParallel(2, [&](std::size_t i) {
+      thread_local bool seen = false;
+      if (!seen) {
+        seen = true;
+        ++fresh;
+      }
+      if (i == 1) {
+        other = std::this_thread::get_id();
+        second = true;
+        return;
+      }
+      const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+      while (!second && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+      sawSecond = second;
+    });
+    EXPECT_TRUE(sawSecond) << "round " << round;
+    EXPECT_NE(other, std::this_thread::get_id());
+  }
+  EXPECT_LT(fresh.load(), rounds) << "a thread made for every call";
+
+  std::atomic<int> runs{0};
+  std::vector<std::thread> callers;
+  for (int c = 0; c < 4; ++c)
+    callers.emplace_back([&] {
+      for (int k = 0; k < 20; ++k)
+        runInParallel(6, [&](std::size_t) { runInParallel(3, [&](std::size_t) { ++runs; }); });
+    });
+  for (auto& t : callers) t.join();
+  EXPECT_EQ(runs.load(), 4 * 20 * 6 * 3);
 }
 
 TEST(Parallel, PartsFollowTheWorkAndTheLimits) {
