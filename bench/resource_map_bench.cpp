@@ -1,7 +1,8 @@
 // The resource map read at every start: decoding it and classifying its
 // 100,000 entries against the resource lists, measured against simdjson
 // parsing the same text into a tree and against std::regex_search run per
-// pattern over the same names, all in one run.
+// pattern over the same names, all in one run; and the registry clean-up's
+// plan over a record for every entry.
 //
 //   resource_map_bench [--benchmark_filter=...] [--benchmark_repetitions=N]
 //
@@ -35,6 +36,7 @@
 #include "resources/ResourceConfigAndroid.h"
 #include "resources/ResourceMapReader.h"
 #include "platform/store/LocalStore.h"
+#include "resources/update/RegistryCleanup.h"
 
 using namespace vorn::resources;
 
@@ -340,6 +342,38 @@ void BM_RegexClassifySample(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * sample.size()));
 }
 
+// A warm start's plan of the registry's clean-up: a record for every entry
+// (as a complete update leaves them, read back from the store's snapshot),
+// compared with the map in parts at once (wall time).
+void BM_CleanupPlan(benchmark::State& state) {
+  namespace fs = std::filesystem;
+  using vorn::platform::LocalStore;
+  const auto parts = static_cast<std::size_t>(state.range(0));
+  ResourceConfigAndroid config = baseConfig();
+  ResourceTable table = prepareTable(mapText().json, config, 19);
+  // As the read ahead leaves it: the stored names' answers kept.
+  table.checkStoredNames();
+  const fs::path dir = fs::temp_directory_path() / ("vorn-plan-bench-" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  LocalStore::closeAll();
+  LocalStore::setDirectory(dir);
+  {
+    auto store = LocalStore::open("vornzone");
+    auto registry = store->object("downloaded");
+    registry->reserve(table.size());
+    for (const auto& e : table.list()) registry->set(std::string(e.key), {{"name", e.md5Name}});
+    store->flushCompacting();
+  }
+  LocalStore::closeAll();
+  auto registry = LocalStore::open("vornzone")->object("downloaded");
+  std::size_t kept = 0;
+  for (auto _ : state) kept = RegistryCleanup::plan(*registry, table, parts).kept.size();
+  if (kept == 0) state.SkipWithError("nothing kept");
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * table.size()));
+  LocalStore::closeAll();
+  fs::remove_all(dir);
+}
+
 std::size_t heapInUse() {
   const auto m = mallinfo2();
   return m.uordblks + m.hblkhd;
@@ -418,6 +452,7 @@ BENCHMARK(BM_DecodeAndPrepare)->Arg(4)->Arg(19)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PrepareTableOnce)->Arg(4)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeInParts)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CleanupPlan)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ClassifyAll)->Arg(4)->Arg(19)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ClassifySample)->Arg(4)->Arg(19)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RegexClassifySample)->Arg(4)->Arg(19)->Unit(benchmark::kMillisecond)->Iterations(2);

@@ -66,6 +66,11 @@ class StoreObject {
   // the walk goes over the members there when it began.
   using TextVisitor = std::function<void(std::string_view key, std::optional<std::string_view> text)>;
   virtual void forEachText(std::string_view field, const TextVisitor& fn) const = 0;
+  // The same for one of `parts` shares of the members, in their order (the
+  // shares in order make the whole walk). Several threads may walk shares
+  // at once while nothing changes the object; fn must not change it.
+  virtual void forEachTextIn(std::string_view field, std::size_t part, std::size_t parts,
+                             const TextVisitor& fn) const = 0;
   virtual nlohmann::json snapshot() const = 0;
   // The text under `field` of the member `key`, when that member is an
   // object holding a text there; nothing otherwise. Valid until the object

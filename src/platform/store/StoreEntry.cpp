@@ -56,6 +56,12 @@ void StoreEntry::forEachText(std::string_view field, const TextVisitor& fn) cons
   members_.forEach([&](std::string_view k, std::string_view cbor) { fn(k, StoreMembers::textField(cbor, field)); });
 }
 
+void StoreEntry::forEachTextIn(std::string_view field, std::size_t part, std::size_t parts,
+                               const TextVisitor& fn) const {
+  members_.forEachIn(part, parts,
+                     [&](std::string_view k, std::string_view cbor) { fn(k, StoreMembers::textField(cbor, field)); });
+}
+
 std::optional<std::string_view> StoreEntry::textOf(std::string_view key, std::string_view field) const {
   auto cbor = members_.find(key);
   if (!cbor) return std::nullopt;

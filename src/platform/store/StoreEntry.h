@@ -28,6 +28,8 @@ class StoreEntry final : public StoreObject {
   void reserve(std::size_t members) override;
   void forEach(const std::function<void(const std::string&, const nlohmann::json&)>& fn) const override;
   void forEachText(std::string_view field, const TextVisitor& fn) const override;
+  void forEachTextIn(std::string_view field, std::size_t part, std::size_t parts,
+                     const TextVisitor& fn) const override;
   std::optional<std::string_view> textOf(std::string_view key, std::string_view field) const override;
   nlohmann::json snapshot() const override;
   bool attached() const override { return owner_ != nullptr; }

@@ -60,6 +60,17 @@ class StoreMembers {
       if (m.block != kDead) fn(keyOf(m), valueOf(m));
   }
 
+  // fn(key, cbor) for the members of one of `parts` shares, in order,
+  // while nothing changes them (fn neither): neither copies the list nor
+  // counts as a walk, so several threads may walk shares at once.
+  template <class F>
+  void forEachIn(std::size_t part, std::size_t parts, F&& fn) const {
+    if (parts == 0 || part >= parts) return;
+    const std::size_t n = members_.size();
+    for (std::size_t i = n * part / parts, to = n * (part + 1) / parts; i < to; ++i)
+      if (members_[i].block != kDead) fn(keyOf(members_[i]), valueOf(members_[i]));
+  }
+
   nlohmann::json toJson() const;
   static StoreMembers fromJson(const nlohmann::json& object);
   // The object as one CBOR map.

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <iterator>
 #include <optional>
 #include <string_view>
 #include <unordered_map>
@@ -162,50 +163,66 @@ void RegistryCleanup::list(FolderListings& l, std::size_t part, std::size_t part
 }
 
 RegistryCleanup::Plan RegistryCleanup::plan(const platform::StoreObject& registry, const ResourceTable& map,
-                                            std::size_t parts) {
+                                            std::size_t maxParts) {
   Plan p;
-  // Each map entry asks the registry for its record, in parts at once (the
-  // registry is only read meanwhile); the records no entry found, if any,
-  // come from one walk over the registry afterwards.
+  // The records are walked in their order, in parts at once (the registry
+  // is only read meanwhile). Records mostly come in the map's order (an
+  // update records its files as the archive brings them), so each is first
+  // compared with the entry after the last one found, and looked up in the
+  // map only when that is another name: the walk goes through both in
+  // order instead of hashing into either at random.
   const auto list = map.list();
-  enum : std::uint8_t { kNone, kKept, kOther };
-  std::vector<std::uint8_t> state(list.size(), kNone);
-  parts = std::max<std::size_t>(1, std::min(parts, list.size() / 2048));
-  std::vector<std::size_t> found(parts, 0);
+  std::vector<std::uint8_t> kept(list.size(), 0);
+  std::size_t parts = std::max<std::size_t>(1, std::min(maxParts, registry.size() / 2048));
+  std::vector<std::vector<Plan::Outdated>> outdated(parts);
   platform::runInParallel(parts, [&](std::size_t part) {
+    std::size_t next = 0;
+    registry.forEachTextIn("name", part, parts, [&](std::string_view name, std::optional<std::string_view> stored) {
+      const ResourceProperty* entry = next < list.size() && list[next].key == name ? &list[next] : map.find(name);
+      if (entry) next = static_cast<std::size_t>(entry - list.data()) + 1;
+      if (entry && stored && *stored == entry->md5Name && map.storable(*entry)) {
+        kept[static_cast<std::size_t>(entry - list.data())] = 1;
+        return;
+      }
+      outdated[part].push_back({std::string(name), stored ? std::string(*stored) : std::string(), false});
+    });
+  });
+  for (auto& o : outdated) std::move(o.begin(), o.end(), std::back_inserter(p.outdated));
+
+  // The kept records in the map's order, by folder: each part of the map
+  // gathers its own and where their folder changes (records of one folder
+  // mostly follow each other), and the runs are joined in order.
+  struct Part {
+    std::vector<const ResourceProperty*> kept;
+    std::vector<std::pair<std::string_view, std::uint32_t>> runs;  // folder, first of kept
+  };
+  parts = std::max<std::size_t>(1, std::min(maxParts, list.size() / 2048));
+  std::vector<Part> got(parts);
+  platform::runInParallel(parts, [&](std::size_t part) {
+    Part& mine = got[part];
     for (std::size_t i = list.size() * part / parts, to = list.size() * (part + 1) / parts; i < to; ++i) {
-      const auto stored = registry.textOf(list[i].key, "name");
-      if (!stored) continue;
-      ++found[part];
-      state[i] = *stored == list[i].md5Name && map.storable(list[i]) ? kKept : kOther;
+      if (!kept[i]) continue;
+      const std::string_view dir = splitName(list[i].md5Name).first;
+      if (mine.runs.empty() || mine.runs.back().first != dir)
+        mine.runs.emplace_back(dir, static_cast<std::uint32_t>(mine.kept.size()));
+      mine.kept.push_back(&list[i]);
     }
   });
-  std::size_t seen = 0;
-  for (std::size_t f : found) seen += f;
-  p.kept.reserve(seen);
-  for (std::size_t i = 0; i < list.size(); ++i) {
-    if (state[i] == kKept) p.kept.push_back(&list[i]);
-    if (state[i] == kOther)
-      p.outdated.push_back({std::string(list[i].key), std::string(*registry.textOf(list[i].key, "name")), false});
-  }
-  if (seen < registry.size())
-    registry.forEachText("name", [&](std::string_view name, std::optional<std::string_view> stored) {
-      const ResourceProperty* entry = map.find(name);
-      if (entry && state[static_cast<std::size_t>(entry - list.data())] != kNone) return;  // taken above
-      p.outdated.push_back({std::string(name), stored ? std::string(*stored) : std::string(), false});
-    });
+  std::size_t total = 0;
+  for (const auto& g : got) total += g.kept.size();
+  p.kept.reserve(total);
   std::unordered_map<std::string_view, std::size_t> folderOf;
-  // Records of one folder mostly follow each other: the last folder is
-  // compared before any look-up.
-  std::size_t last = 0;
-  for (std::size_t i = 0; i < p.kept.size(); ++i) {
-    const std::string_view dir = splitName(p.kept[i]->md5Name).first;
-    if (p.folders.empty() || p.folders[last].path != dir) {
+  for (const auto& g : got) {
+    const auto base = static_cast<std::uint32_t>(p.kept.size());
+    p.kept.insert(p.kept.end(), g.kept.begin(), g.kept.end());
+    for (std::size_t r = 0; r < g.runs.size(); ++r) {
+      const auto [dir, from] = g.runs[r];
+      const auto to = r + 1 < g.runs.size() ? g.runs[r + 1].second : static_cast<std::uint32_t>(g.kept.size());
       auto [it, fresh] = folderOf.try_emplace(dir, p.folders.size());
       if (fresh) p.folders.push_back({dir, {}, std::nullopt});
-      last = it->second;
+      auto& into = p.folders[it->second].kept;
+      for (auto i = from; i < to; ++i) into.push_back(base + i);
     }
-    p.folders[last].kept.push_back(static_cast<std::uint32_t>(i));
   }
   p.missing.assign(p.kept.size(), 0);
   if (p.outdated.empty()) return p;

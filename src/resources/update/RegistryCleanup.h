@@ -93,8 +93,9 @@ class RegistryCleanup {
   };
 
   // The table must outlive the plan (kept points into it). The records are
-  // looked up in up to `parts` parts at once; nothing may change the
-  // registry meanwhile. Kept records come in the map's order.
+  // walked in up to `parts` parts at once; nothing may change the registry
+  // meanwhile. Kept records come in the map's order, outdated ones in the
+  // registry's.
   static Plan plan(const platform::StoreObject& registry, const ResourceTable& map, std::size_t parts = 1);
   // One of `parts` shares of the work (the folders i with i % parts ==
   // part; the outdated files in part 0), so that the pool can read the

@@ -165,7 +165,9 @@ TEST_F(StoreWalkTest, TextsAndMemberNamesAreReadAlikeFromLiveAndFromReopenedObje
   auto registry = store->object("downloaded");
   registry->set("a.swf", {{"name", "lib/a.1.swf"}});
   registry->set("odd", json::array({1}));
+  registry->set("gone", {{"name", "lib/gone.1.png"}});
   registry->set("b.png", {{"name", 7}});
+  registry->erase("gone");
   store->set("list", {{"x", 1}, {"y", 1}});
   store->set("level", 7);
   store->flush();
@@ -183,6 +185,16 @@ TEST_F(StoreWalkTest, TextsAndMemberNamesAreReadAlikeFromLiveAndFromReopenedObje
     registry->forEachText("name", [&](std::string_view key, std::optional<std::string_view> text) {
       walked.push_back(std::string(key) + "=" + (text ? std::string(*text) : "-"));
     });
+    // The shares, one after the other, walk the same members in the same
+    // order, however many there are.
+    for (const std::size_t parts : {1, 2, 3, 7}) {
+      std::vector<std::string> shared;
+      for (std::size_t part = 0; part < parts; ++part)
+        registry->forEachTextIn("name", part, parts, [&](std::string_view key, std::optional<std::string_view> text) {
+          shared.push_back(std::string(key) + "=" + (text ? std::string(*text) : "-"));
+        });
+      EXPECT_EQ(shared, walked) << parts << " parts";
+    }
     std::sort(walked.begin(), walked.end());
     EXPECT_EQ(walked, (std::vector<std::string>{"a.swf=lib/a.1.swf", "b.png=-", "odd=-"}));
     std::vector<std::string> names;

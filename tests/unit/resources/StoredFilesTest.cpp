@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <map>
@@ -292,42 +293,72 @@ TEST_F(StoredFilesTest, AFolderFoundCompleteStandsUntilItOrItsRecordsChange) {
 // The records looked up in parts at once make the plan the rule gives:
 // kept what names the map's stored name, outdated every other record,
 // whatever it holds and whether the map has its name.
+// The records walked in parts at once, whatever their order against the
+// map's, make the plan the rule gives: kept what names the map's stored
+// name, outdated every other record, whatever it holds and whether the map
+// has its name; the kept ones in the map's order, grouped by folder.
 TEST_F(StoredFilesTest, APlanMadeInPartsKeepsAndDropsWhatTheRuleSays) {
+  constexpr int n = 6000;
   std::vector<std::tuple<std::string, std::string, std::uint32_t>> entries;
-  for (int i = 0; i < 6000; ++i)
+  for (int i = 0; i < n; ++i)
     entries.emplace_back("k" + std::to_string(i), "lib/f" + std::to_string(i % 40) + "/" + std::to_string(i) + ".png", 1);
   auto map = table(entries);
-  auto registry = store->object("downloaded");
-  std::set<std::string> kept, outdated;
-  for (int i = 0; i < 6000; ++i) {
-    const std::string key = "k" + std::to_string(i), stored = std::get<1>(entries[static_cast<std::size_t>(i)]);
-    if (i % 7 == 0) continue;  // never recorded
-    if (i % 11 == 0) {
-      registry->set(key, {{"name", stored + ".old"}});
-      outdated.insert(key + " " + stored + ".old delete");
-    } else if (i % 13 == 0) {
-      registry->set(key, {{"size", 3}});
-      outdated.insert(key + " ");
-    } else if (i % 17 == 0) {
-      registry->set(key, 5);
-      outdated.insert(key + " ");
-    } else {
-      registry->set(key, {{"name", stored}});
-      kept.insert(key);
+  struct Order {
+    std::string what;
+    std::function<int(int)> at;  // the i-th record set is the entry's
+  };
+  const Order orders[] = {
+      {"the map's", [](int i) { return i; }},
+      {"reversed", [](int i) { return n - 1 - i; }},
+      {"scattered", [](int i) { return i * 7919 % n; }},
+  };
+  for (const auto& order : orders) {
+    SCOPED_TRACE(order.what);
+    auto registry = store->object("downloaded");
+    registry->clear();
+    std::set<std::string> kept, outdated;
+    for (int r = 0; r < n; ++r) {
+      const int i = order.at(r);
+      const std::string key = "k" + std::to_string(i), stored = std::get<1>(entries[static_cast<std::size_t>(i)]);
+      if (i % 7 == 0) continue;  // never recorded
+      if (i % 11 == 0) {
+        registry->set(key, {{"name", stored + ".old"}});
+        outdated.insert(key + " " + stored + ".old delete");
+      } else if (i % 13 == 0) {
+        registry->set(key, {{"size", 3}});
+        outdated.insert(key + " ");
+      } else if (i % 17 == 0) {
+        registry->set(key, 5);
+        outdated.insert(key + " ");
+      } else {
+        registry->set(key, {{"name", stored}});
+        kept.insert(key);
+      }
+      if (r % 1000 == 0) {
+        registry->set("gone" + std::to_string(r), {{"name", "lib/gone.png"}});
+        outdated.insert("gone" + std::to_string(r) + " lib/gone.png delete");
+      }
     }
-  }
-  for (int i = 0; i < 50; ++i) {
-    registry->set("gone" + std::to_string(i), {{"name", "lib/gone.png"}});
-    outdated.insert("gone" + std::to_string(i) + " lib/gone.png delete");
-  }
-  for (const std::size_t parts : {1, 4}) {
-    SCOPED_TRACE(parts);
-    const auto p = RegistryCleanup::plan(*registry, map, parts);
-    std::set<std::string> k, o;
-    for (const auto* e : p.kept) k.insert(std::string(e->key));
-    for (const auto& x : p.outdated) o.insert(x.name + " " + x.stored + (x.deleteFile ? " delete" : ""));
-    EXPECT_EQ(k, kept);
-    EXPECT_EQ(o, outdated);
+    for (const std::size_t parts : {1, 4}) {
+      SCOPED_TRACE(parts);
+      const auto p = RegistryCleanup::plan(*registry, map, parts);
+      std::set<std::string> k, o;
+      for (const auto* e : p.kept) k.insert(std::string(e->key));
+      for (const auto& x : p.outdated) o.insert(x.name + " " + x.stored + (x.deleteFile ? " delete" : ""));
+      EXPECT_EQ(k, kept);
+      EXPECT_EQ(o, outdated);
+      EXPECT_TRUE(std::is_sorted(p.kept.begin(), p.kept.end())) << "in the map's order";
+      std::size_t grouped = 0;
+      for (const auto& f : p.folders) {
+        EXPECT_TRUE(std::is_sorted(f.kept.begin(), f.kept.end()));
+        for (const auto i : f.kept) {
+          const std::string stored(p.kept[i]->md5Name);
+          EXPECT_EQ(stored.substr(0, stored.rfind('/')), std::string(f.path));
+        }
+        grouped += f.kept.size();
+      }
+      EXPECT_EQ(grouped, p.kept.size());
+    }
   }
 }
 
