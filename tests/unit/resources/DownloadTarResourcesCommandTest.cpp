@@ -149,6 +149,13 @@ class UpdateTest : public vorn::test::ResourceTest {
     return c;
   }
   json registry() { return store()->get("downloaded"); }
+  // As an earlier update leaves them: written and recorded.
+  void storeAndRecord(const Names& names) {
+    for (const auto& n : names) {
+      vorn::test::writeFile(storage(assets[n].stored), assets[n].data);
+      store()->object("downloaded")->set(n, {{"name", assets[n].stored}});
+    }
+  }
   bool storedWhole(const std::string& logical) {
     const auto& a = assets.at(logical);
     return fs::exists(storage(a.stored)) && vorn::test::readFile(storage(a.stored)) == a.data;
@@ -299,10 +306,7 @@ TEST_F(UpdateTest, ALevelAlreadyDoneInThisRunEndsAtOnceWithoutAnyRequest) {
 TEST_F(UpdateTest, NothingMissingEndsWithoutProgressOrBundle) {
   installMap();
   serveLevelList();
-  for (const auto& n : kWanted) {
-    vorn::test::writeFile(storage(assets[n].stored), assets[n].data);
-    store()->object("downloaded")->set(n, {{"name", assets[n].stored}});
-  }
+  storeAndRecord(kWanted);
   auto c = make(8);
   c->execute();
   loop.advance(1000);
@@ -317,10 +321,7 @@ TEST_F(UpdateTest, NothingMissingEndsWithoutProgressOrBundle) {
 TEST_F(UpdateTest, WhatTheCleanUpFoundInTheFoldersIsKeptAndAChangedFolderIsReadAgain) {
   installMap();
   serveLevelList();
-  for (const auto& n : kWanted) {
-    vorn::test::writeFile(storage(assets[n].stored), assets[n].data);
-    store()->object("downloaded")->set(n, {{"name", assets[n].stored}});
-  }
+  storeAndRecord(kWanted);
   store()->flush();
   std::this_thread::sleep_for(std::chrono::milliseconds(80));
   const auto kept = DownloadTarResourcesCommand::checkedFoldersFile();
@@ -698,10 +699,7 @@ TEST_F(UpdateTest, FilesOfAnEarlierCacheRootAreDroppedAndEverythingIsFetchedAgai
   installMap();
   serveLevelList();
   vorn::test::writeFile(cache("lib/sounds/click.c3.mp3"), "from the cache root");
-  for (const auto& n : kWanted) {
-    vorn::test::writeFile(storage(assets[n].stored), assets[n].data);
-    store()->object("downloaded")->set(n, {{"name", assets[n].stored}});
-  }
+  storeAndRecord(kWanted);
   make(8)->execute();
   loop.advance(1000);
   EXPECT_TRUE(console.contains("ставим заново всё"));

@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -180,11 +181,16 @@ TEST_F(StoredFilesTest, AFolderFoundCompleteStandsUntilItOrItsRecordsChange) {
     }
     letSettle();
   };
-  auto folderOf = [](const std::vector<CheckedFolders::Folder>& folders, const std::string& path) {
-    for (const auto& f : folders)
-      if (f.path == path) return f;
-    ADD_FAILURE() << "no folder " << path;
-    return CheckedFolders::Folder{};
+
+  // What was kept of lib/a; given lib/a's stamp as it is now, as if the
+  // change just made had left it alone.
+  auto folderA = [](std::vector<CheckedFolders::Folder>& kept) -> CheckedFolders::Folder& {
+    for (auto& f : kept)
+      if (f.path == "lib/a") return f;
+    throw std::logic_error("no lib/a");
+  };
+  auto restampA = [&](std::vector<CheckedFolders::Folder>& kept) {
+    folderA(kept).stamp = *FolderStamp::now(root / "lib/a");
   };
 
   fresh();
@@ -192,7 +198,8 @@ TEST_F(StoredFilesTest, AFolderFoundCompleteStandsUntilItOrItsRecordsChange) {
   EXPECT_TRUE(first.vanished.empty());
   ASSERT_TRUE(first.kept);
   ASSERT_EQ(first.kept->size(), 3u);  // lib/a, lib/b and the root
-  EXPECT_EQ(folderOf(*first.kept, "lib/a").names, 2u);
+  auto firstKept = *first.kept;
+  EXPECT_EQ(folderA(firstKept).names, 2u);
   // The same again: nothing to keep anew.
   EXPECT_FALSE(startWith(*first.kept).kept);
 
@@ -201,12 +208,9 @@ TEST_F(StoredFilesTest, AFolderFoundCompleteStandsUntilItOrItsRecordsChange) {
   // for (here the record lies: the file went after the folder's stamp was
   // taken again).
   fs::remove(root / "lib/a/1.png");
-  auto lie = folderOf(*first.kept, "lib/a");
-  lie.stamp = *FolderStamp::now(root / "lib/a");
-  lie.listedAt = CheckedFolders::wallClockNow() + kSettle * 10;
   auto believed = *first.kept;
-  for (auto& f : believed)
-    if (f.path == "lib/a") f = lie;
+  restampA(believed);
+  folderA(believed).listedAt = CheckedFolders::wallClockNow() + kSettle * 10;
   EXPECT_TRUE(startWith(believed).vanished.empty());
 
   struct Case {
@@ -228,42 +232,28 @@ TEST_F(StoredFilesTest, AFolderFoundCompleteStandsUntilItOrItsRecordsChange) {
       // in the same clock tick would have left the stamp alone.
       {"a stamp taken too soon",
        [&](auto& kept) {
-         for (auto& f : kept)
-           if (f.path == "lib/a") {
-             f.stamp = *FolderStamp::now(root / "lib/a");
-             f.listedAt = f.stamp.modified;
-           }
+         folderA(kept).listedAt = FolderStamp::now(root / "lib/a")->modified;
          fs::remove(root / "lib/a/2.png");
-         // Back to the stamp the record was given, as if in the same tick.
-         for (auto& f : kept)
-           if (f.path == "lib/a") f.stamp = *FolderStamp::now(root / "lib/a");
+         restampA(kept);
        },
        {"a2"}},
       // Records that name other files than the ones found.
       {"a record more than were found",
        [&](auto& kept) {
-         for (auto& f : kept)
-           if (f.path == "lib/a") {
-             f.names = 1;
-             f.fingerprint = {};
-             f.fingerprint.add("2.png");
-           }
+         folderA(kept).names = 1;
+         folderA(kept).fingerprint = {};
+         folderA(kept).fingerprint.add("2.png");
          fs::remove(root / "lib/a/1.png");
-         for (auto& f : kept)
-           if (f.path == "lib/a") f.stamp = *FolderStamp::now(root / "lib/a");
+         restampA(kept);
        },
        {"a1"}},
       {"another name than was found",
        [&](auto& kept) {
-         for (auto& f : kept)
-           if (f.path == "lib/a") {
-             f.fingerprint = {};
-             f.fingerprint.add("2.png");
-             f.fingerprint.add("9.png");
-           }
+         folderA(kept).fingerprint = {};
+         folderA(kept).fingerprint.add("2.png");
+         folderA(kept).fingerprint.add("9.png");
          fs::remove(root / "lib/a/1.png");
-         for (auto& f : kept)
-           if (f.path == "lib/a") f.stamp = *FolderStamp::now(root / "lib/a");
+         restampA(kept);
        },
        {"a1"}},
   };
