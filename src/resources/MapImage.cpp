@@ -1,7 +1,6 @@
 #include "resources/MapImage.h"
 
 #include <fcntl.h>
-#include <libdeflate.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,6 +8,7 @@
 #include <cerrno>
 #include <cstdint>
 
+#include "platform/values/Crc32.h"
 #include "platform/values/LittleEndian.h"
 
 namespace vorn::resources {
@@ -25,18 +25,13 @@ using platform::putU64;
 using platform::putText;
 using Reader = platform::ByteReader;
 
-std::uint32_t crcOf(std::string_view bytes) {
-  return static_cast<std::uint32_t>(libdeflate_crc32(0, bytes.data(), bytes.size()));
-}
-
 }  // namespace
 
 constexpr std::size_t kSample = 64 * 1024;
 
 std::uint32_t MapImage::sampleOf(std::string_view mapBytes) {
-  if (mapBytes.size() <= 2 * kSample) return crcOf(mapBytes);
-  const auto head = static_cast<std::uint32_t>(libdeflate_crc32(0, mapBytes.data(), kSample));
-  return static_cast<std::uint32_t>(libdeflate_crc32(head, mapBytes.data() + mapBytes.size() - kSample, kSample));
+  if (mapBytes.size() <= 2 * kSample) return platform::crc32Of(mapBytes);
+  return platform::crc32Of(mapBytes.substr(mapBytes.size() - kSample), platform::crc32Of(mapBytes.substr(0, kSample)));
 }
 
 std::optional<std::uint32_t> MapImage::sampleOfFile(const std::filesystem::path& map) {
@@ -63,11 +58,11 @@ std::optional<std::uint32_t> MapImage::sampleOfFile(const std::filesystem::path&
   };
   if (size <= 2 * kSample) {
     if (!readAt(bytes.data(), size, 0)) return std::nullopt;
-    return crcOf(bytes);
+    return platform::crc32Of(bytes);
   }
   if (!readAt(bytes.data(), kSample, 0) || !readAt(bytes.data() + kSample, kSample, static_cast<off_t>(size - kSample)))
     return std::nullopt;
-  return crcOf(bytes);
+  return platform::crc32Of(bytes);
 }
 
 std::string MapImage::encode(const ResourceTable& table, const ResourceMapReport& report,
@@ -90,19 +85,16 @@ std::string MapImage::encode(const ResourceTable& table, const ResourceMapReport
     putText(out, s.reason);
   }
   table.encode(out);
-  putU32(out, crcOf(out));
+  platform::appendCrc32(out);
   return out;
 }
 
 std::optional<MapImage::Decoded> MapImage::decode(std::string_view bytes, std::shared_ptr<const void> owner,
                                                   const platform::FileSystem::Stamp& mapStamp, std::uint32_t mapSample,
                                                   std::size_t parts) {
-  if (bytes.size() < 4) return std::nullopt;
-  const std::string_view body = bytes.substr(0, bytes.size() - 4);
-  Reader crc{bytes.substr(bytes.size() - 4)};
-  std::uint32_t expected = 0;
-  if (!crc.u32(expected) || expected != crcOf(body)) return std::nullopt;
-  Reader r{body};
+  const auto body = platform::withoutCrc32(bytes);
+  if (!body) return std::nullopt;
+  Reader r{*body};
   std::uint32_t magic = 0, format = 0, samples = 0, sample = 0;
   platform::FileSystem::Stamp stamp;
   std::uint64_t modified = 0, changed = 0;

@@ -1,11 +1,11 @@
 #include "resources/update/CheckedFolders.h"
 
 #include <errno.h>
-#include <libdeflate.h>
 #include <time.h>
 
 
 #include "platform/fs/FileSystem.h"
+#include "platform/values/Crc32.h"
 #include "platform/values/LittleEndian.h"
 #include "platform/values/TextHash.h"
 
@@ -26,10 +26,6 @@ constexpr std::uint64_t kSeedA = 0x6a09e667f3bcc908ull, kSeedB = 0xbb67ae8584caa
 
 std::int64_t nanosOf(const struct timespec& t) {
   return static_cast<std::int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
-}
-
-std::uint32_t crcOf(std::string_view bytes) {
-  return static_cast<std::uint32_t>(libdeflate_crc32(0, bytes.data(), bytes.size()));
 }
 
 }  // namespace
@@ -90,15 +86,14 @@ std::string CheckedFolders::encode(const std::vector<Folder>& folders) {
     platform::putU64(out, f.fingerprint.a);
     platform::putU64(out, f.fingerprint.b);
   }
-  platform::putU32(out, crcOf(out));
+  platform::appendCrc32(out);
   return out;
 }
 
 std::optional<std::vector<CheckedFolders::Folder>> CheckedFolders::decode(std::string_view bytes) {
-  if (bytes.size() < 16) return std::nullopt;
-  const std::string_view body = bytes.substr(0, bytes.size() - 4);
-  if (platform::getU32(bytes.data() + body.size()) != crcOf(body)) return std::nullopt;
-  platform::ByteReader r{body};
+  const auto body = platform::withoutCrc32(bytes);
+  if (!body) return std::nullopt;
+  platform::ByteReader r{*body};
   std::uint32_t magic = 0, format = 0, count = 0;
   if (!r.u32(magic) || magic != kMagic || !r.u32(format) || format != kFormat || !r.u32(count)) return std::nullopt;
   // Each folder takes its fixed part at least: a count beyond what the
