@@ -29,7 +29,7 @@ void ManualLoop::runInBackground(std::function<void()> work, std::function<void(
   work_.emplace_back(std::move(work), std::move(done));
 }
 
-std::size_t ManualLoop::runBackgroundWork() {
+std::size_t ManualLoop::runBackgroundWork(bool completionsLater) {
   std::size_t n = 0;
   while (!work_.empty()) {
     auto job = std::move(work_.front());
@@ -40,7 +40,12 @@ std::size_t ManualLoop::runBackgroundWork() {
     } catch (...) {
       error = std::current_exception();
     }
-    if (job.second) invoke([&] { job.second(error); });
+    if (!job.second) {
+    } else if (completionsLater) {
+      post([done = std::move(job.second), error] { done(error); });
+    } else {
+      invoke([&] { job.second(error); });
+    }
     ++n;
   }
   return n;

@@ -41,7 +41,10 @@ class ManualLoop final : public Loop {
 
   // With held work, background jobs wait until runBackgroundWork().
   void setHoldBackgroundWork(bool hold) { holdWork_ = hold; }
-  std::size_t runBackgroundWork();
+  // Runs the held jobs; their completions run at once, or, with
+  // completionsLater, are posted and wait for the next drain (as on a loop
+  // that is busy while its workers finish).
+  std::size_t runBackgroundWork(bool completionsLater = false);
   std::size_t pendingBackgroundWork() const { return work_.size(); }
 
   std::size_t pendingTimers() const { return timers_.size(); }

@@ -174,17 +174,26 @@ void StoredFileWriter::submit(std::shared_ptr<TarFile> file, const ResourcePrope
   job->bytes = job->size + FILE_OVERHEAD;
   job->done = std::move(done);
   ++pendingFiles_;
-  pendingBytes_ += job->bytes;
+  unwritten_->files.fetch_add(1, std::memory_order_relaxed);
+  unwritten_->bytes.fetch_add(job->bytes, std::memory_order_relaxed);
   loop->runInBackground(
-      [job, root = &root_] {
+      [job, root = &root_, unwritten = unwritten_] {
+        struct Release {
+          StoredFileWriter::Job& job;
+          Unwritten& unwritten;
+          ~Release() {
+            // Also when the write threw: the bytes are gone either way.
+            job.file->data.clear();
+            unwritten.bytes.fetch_sub(job.bytes, std::memory_order_relaxed);
+            unwritten.files.fetch_sub(1, std::memory_order_relaxed);
+          }
+        } release{*job, *unwritten};
         // The path is made here too: the loop thread only says whether the
         // name may be one.
         job->outcome = writeChecked(*job->file, *root / std::string(job->entry->md5Name), job->want, &job->error);
-        job->file->data.clear();
       },
       [self = shared_from_this(), job](std::exception_ptr e) {
         --self->pendingFiles_;
-        self->pendingBytes_ -= job->bytes;
         if (e) {
           job->outcome = Outcome::WriteFailed;
           job->error = platform::Loop::describe(e);

@@ -27,9 +27,13 @@
 // the workers hold is bounded that way by MAX_PENDING_BYTES, each file
 // counted with FILE_OVERHEAD bytes besides its content (or one entry larger
 // than the bound): the number of files in flight follows their sizes, from
-// a few large ones to thousands of small ones, and MAX_PENDING_FILES only
-// caps the bookkeeping.
+// a few large ones to a few hundred small ones, and MAX_PENDING_FILES only
+// caps the bookkeeping. A file costs a worker about what writing a page
+// does (creating it, linking it into place), and takes at least a page in
+// the page cache and on disk, so FILE_OVERHEAD is a page: counting less let
+// a queue of small files hold a megabyte for a few milliseconds of work.
 
+#include <atomic>
 #include <cstddef>
 #include <filesystem>
 #include <functional>
@@ -59,7 +63,7 @@ class StoredFileWriter : public std::enable_shared_from_this<StoredFileWriter> {
   using Done = std::function<void(Outcome)>;
 
   static constexpr std::size_t MAX_PENDING_BYTES = 1u << 20;
-  static constexpr std::size_t FILE_OVERHEAD = 512;
+  static constexpr std::size_t FILE_OVERHEAD = 4096;
   static constexpr std::size_t MAX_PENDING_FILES = 4096;
 
   // map: the table the entries passed in come from (their digests are read
@@ -78,14 +82,19 @@ class StoredFileWriter : public std::enable_shared_from_this<StoredFileWriter> {
   // write is made on the spot.
   void submit(std::shared_ptr<TarFile> file, const ResourceProperty* entry, Done done);
 
-  // Writes handed to the pool and not yet recorded, and their bytes (with
-  // FILE_OVERHEAD each).
+  // Writes handed to the pool and not yet recorded.
   std::size_t pending() const { return pendingFiles_; }
-  std::size_t pendingBytes() const { return pendingBytes_; }
+  // Of those, the ones whose bytes are still held (not written out yet),
+  // and their bytes with FILE_OVERHEAD each. A worker lowers these as soon
+  // as it has let go of a file's buffer, not when the loop gets round to
+  // the record: a loop busy parsing would otherwise see the workers' queue
+  // as full while they stand idle, and hold the download for nothing.
+  std::size_t unwritten() const { return unwritten_->files.load(std::memory_order_relaxed); }
+  std::size_t pendingBytes() const { return unwritten_->bytes.load(std::memory_order_relaxed); }
   // At or above a bound: the caller should give no more for now.
-  bool full() const { return pendingFiles_ >= MAX_PENDING_FILES || pendingBytes_ >= MAX_PENDING_BYTES; }
+  bool full() const { return unwritten() >= MAX_PENDING_FILES || pendingBytes() >= MAX_PENDING_BYTES; }
   // Down to half of both bounds: a caller that held back may go on.
-  bool roomAgain() const { return pendingFiles_ <= MAX_PENDING_FILES / 2 && pendingBytes_ <= MAX_PENDING_BYTES / 2; }
+  bool roomAgain() const { return unwritten() <= MAX_PENDING_FILES / 2 && pendingBytes() <= MAX_PENDING_BYTES / 2; }
 
   static const char* describe(Outcome outcome);
 
@@ -121,7 +130,13 @@ class StoredFileWriter : public std::enable_shared_from_this<StoredFileWriter> {
   std::unordered_set<std::string> sizeNoted_;
   std::size_t checksumFailures_ = 0;
   std::size_t pendingFiles_ = 0;
-  std::size_t pendingBytes_ = 0;
+  // Raised on the loop, lowered on the workers; shared so that a job that
+  // ends after the writer still has somewhere to count.
+  struct Unwritten {
+    std::atomic<std::size_t> files{0};
+    std::atomic<std::size_t> bytes{0};
+  };
+  std::shared_ptr<Unwritten> unwritten_ = std::make_shared<Unwritten>();
 };
 
 }  // namespace vorn::resources

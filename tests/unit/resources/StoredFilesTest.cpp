@@ -541,9 +541,17 @@ TEST_F(StoredFilesTest, ManySmallWritesAlsoFillTheBoundAndRoomComesBackAtHalf) {
   }
   EXPECT_TRUE(writer->full());
   EXPECT_FALSE(writer->roomAgain());
-  loop.runBackgroundWork();
+  loop.runBackgroundWork(/*completionsLater=*/true);
+  // Written, not yet recorded: the loop has not run the records, but the
+  // room is there as soon as the workers let go of the bytes.
+  EXPECT_EQ(writer->pending(), fit);
+  EXPECT_EQ(writer->pendingBytes(), 0u);
+  EXPECT_EQ(registry->size(), 0u);
+  EXPECT_FALSE(writer->full());
+  EXPECT_TRUE(writer->roomAgain());
   loop.drain();
   EXPECT_EQ(writer->pending(), 0u);
+  EXPECT_EQ(registry->size(), 1u);
   EXPECT_FALSE(writer->full());
   EXPECT_TRUE(writer->roomAgain());
   EXPECT_EQ(vorn::test::readFile(root / "lib/a.bin"), "x");
