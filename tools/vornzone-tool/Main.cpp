@@ -26,6 +26,18 @@ const std::vector<ToolCommand>& toolCommands() { return registry(); }
 
 }  // namespace vorn::tool
 
+// GnuTLS is in this process only as a dependency of libcurl's own
+// dependencies (librtmp, libldap: protocols the tool never enables; its TLS
+// is OpenSSL's), yet it initialises itself from its constructor before main,
+// which costs a tool that downloads tens of thousands of files under a
+// memory budget the better part of a megabyte (its pages and p11-kit's). The
+// constructor first asks this hook, a weak symbol of the library's meant to
+// be defined by a program that wants no implicit set-up; the executable's
+// definition takes its place (it is exported, see screens/exports.list).
+// Were the library ever used here after all, gnutls_global_init() still
+// sets it up as usual.
+extern "C" int _gnutls_global_init_skip() { return 1; }
+
 namespace {
 
 // The commands that draw live in libvornzone-tool-screens.so, linked against
