@@ -65,9 +65,12 @@ const ResourceProperty* ResourceTable::find(std::string_view key) const {
 
 void ResourceTable::buildIndex(std::vector<std::uint64_t> hashes, std::vector<bool> dropped) {
   if (entries_.size() >= 0xFFFFFFFFu) throw std::length_error("resource map has too many entries");
-  // At most half full, so a miss ends after a probe or two.
+  // At most two thirds full: each slot carries its key's hash above the
+  // index, so a probe past another key rarely touches that entry, and a miss
+  // still ends within the slot's cache line as a rule; half full would cost
+  // up to twice the memory (a quarter megabyte more at 20,000 entries).
   std::size_t capacity = 16;
-  while (capacity < entries_.size() * 2) capacity <<= 1;
+  while (capacity * 2 < entries_.size() * 3) capacity <<= 1;
   slots_.assign(capacity, 0);
   slotMask_ = capacity - 1;
 

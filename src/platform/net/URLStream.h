@@ -23,7 +23,7 @@ namespace vorn::platform {
 
 class URLStream : public EventDispatcher, public ByteSource {
  public:
-  static constexpr std::size_t MAX_UNREAD = std::size_t(1) << 20;
+  static constexpr std::size_t MAX_UNREAD = std::size_t(1) << 19;
 
   URLStream();
   ~URLStream() override;

@@ -324,6 +324,10 @@ Json StoreMembers::toJson() const {
 StoreMembers StoreMembers::fromJson(const Json& object) {
   StoreMembers out;
   if (!object.is_object()) return out;
+  // The member list and the index at their final size at once: grown by
+  // doubling they would keep up to twice the room (a level list is tens of
+  // thousands of members).
+  out.reserve(object.size(), 0);
   std::string cbor;
   for (auto it = object.begin(); it != object.end(); ++it) {
     cbor.clear();

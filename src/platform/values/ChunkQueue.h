@@ -28,7 +28,7 @@ class ChunkQueue : public ByteSource {
   static constexpr std::size_t BLOCK_SIZE = 64 * 1024;
   static constexpr std::size_t ASSEMBLE_FROM = 64 * 1024;
   // Read blocks kept for reuse; beyond these a read block is freed.
-  static constexpr std::size_t KEEP_BLOCKS = 8;
+  static constexpr std::size_t KEEP_BLOCKS = 4;
 
   ChunkQueue() = default;
   ChunkQueue(ChunkQueue&&) noexcept = default;

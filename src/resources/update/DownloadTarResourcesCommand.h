@@ -21,12 +21,13 @@
 // "movingFilesProgress" (deletions outstanding, deletions started).
 //
 // Bytes in flight between the network and the disk are bounded: the stream
-// holds at most URLStream::MAX_UNREAD (1 MB) beyond the entry the parser
+// holds at most URLStream::MAX_UNREAD (512 kB) beyond the entry the parser
 // waits for, curl keeps at most one read back (256 kB) while the stream
 // refuses more, and the writes hold StoredFileWriter::MAX_PENDING_BYTES
-// (1 MB, with 512 bytes counted per file) before the download is held: about
-// 2.3 MB plus the largest file. The loop thread parses and records; every
-// file is written on the worker pool.
+// (1 MB, with a page counted per file, each let go of by the worker that
+// wrote it) before the download is held: about 1.8 MB plus the largest
+// file. The loop thread parses and records; every file is written on the
+// worker pool.
 
 #include <cstdint>
 #include <filesystem>

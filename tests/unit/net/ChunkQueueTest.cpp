@@ -41,7 +41,7 @@ TEST(ChunkQueue, PiecesOfAnySizeReadBackInOrderWhateverWayTheyAreRead) {
   std::mt19937 rng(7);
   ChunkQueue q;
   std::size_t in = 0, out = 0;
-  std::size_t maxHeld = 0;
+  std::size_t maxHeld = 0, maxUnread = 0;
   while (out < bytes.size()) {
     // Up to 200 kB arrive, then a read of some kind takes up to what is there.
     if (in < bytes.size()) {
@@ -50,6 +50,7 @@ TEST(ChunkQueue, PiecesOfAnySizeReadBackInOrderWhateverWayTheyAreRead) {
       in += n;
     }
     ASSERT_EQ(q.bytesAvailable(), in - out);
+    maxUnread = std::max(maxUnread, q.bytesAvailable());
     const std::size_t n = std::min<std::size_t>(1 + rng() % 150000, q.bytesAvailable());
     switch (rng() % 3) {
       case 0: {
@@ -73,9 +74,11 @@ TEST(ChunkQueue, PiecesOfAnySizeReadBackInOrderWhateverWayTheyAreRead) {
     maxHeld = std::max(maxHeld, q.bytesHeld());
   }
   EXPECT_EQ(q.bytesLoaded(), bytes.size());
-  // What is held follows what waits to be read (at most about 200 kB here),
-  // not what went through: read blocks are taken again, a few are kept.
-  EXPECT_LE(maxHeld, (ChunkQueue::KEEP_BLOCKS + 8) * ChunkQueue::BLOCK_SIZE);
+  // What is held follows what waits to be read, not what went through: the
+  // blocks of the unread bytes (two of them partly), and a few read ones
+  // kept to be taken again.
+  ASSERT_LT(maxUnread, bytes.size() / 2);
+  EXPECT_LE(maxHeld, (maxUnread / ChunkQueue::BLOCK_SIZE + 2 + ChunkQueue::KEEP_BLOCKS) * ChunkQueue::BLOCK_SIZE);
 }
 
 TEST(ChunkQueue, AReadOfMoreThanIsThereTakesNothing) {

@@ -170,15 +170,16 @@ TEST_F(URLStreamTest, AStreamNobodyReadsHoldsThePeerBackAndLetsItGoAsItIsRead) {
   stream.load(URLRequest("http://h/t"));
   loop.advance(100);
   // Up to the bound and not a piece more; the rest waits at the transport.
-  EXPECT_EQ(stream.bytesAvailable(), URLStream::MAX_UNREAD / piece * piece);
+  const std::size_t held = URLStream::MAX_UNREAD / piece * piece;
+  EXPECT_EQ(stream.bytesAvailable(), held);
   EXPECT_TRUE(stream.heldBack());
   EXPECT_TRUE(stream.connected());
   EXPECT_EQ(r.log.back().rfind("progress", 0), 0u) << "not complete";
 
-  // Half of it read: the transfer goes on, to the bound again.
-  std::string got = stream.readUTFBytes(600 * 1000);
+  // Read down to half of the bound: the transfer goes on, to the bound again.
+  std::string got = stream.readUTFBytes(held - URLStream::MAX_UNREAD / 2 / piece * piece);
   loop.advance(0);
-  EXPECT_EQ(stream.bytesAvailable(), URLStream::MAX_UNREAD / piece * piece);
+  EXPECT_EQ(stream.bytesAvailable(), held);
   while (stream.connected() || stream.bytesAvailable()) {
     got += stream.readUTFBytes(std::min<std::size_t>(stream.bytesAvailable(), 250 * 1000));
     loop.advance(0);
@@ -202,7 +203,15 @@ TEST_F(URLStreamTest, AReaderWaitingForMoreThanTheBoundLetsAllOfItIn) {
   ByteArray entry;
   stream.readBytes(entry, 0, want);
   EXPECT_EQ(entry.toString(), std::string(want, 'z'));
-  loop.advance(0);
-  EXPECT_EQ(stream.bytesAvailable(), 8 * 512 * 1024 - want);
-  EXPECT_FALSE(stream.connected());
+  // The rest comes as it is read.
+  std::size_t rest = 0;
+  do {
+    loop.advance(0);
+    const std::size_t n = stream.bytesAvailable();
+    EXPECT_LE(n, URLStream::MAX_UNREAD + 512 * 1024);
+    ByteArray more;
+    if (n) stream.readBytes(more, 0, n);
+    rest += n;
+  } while (stream.connected() || stream.bytesAvailable());
+  EXPECT_EQ(rest, 8 * 512 * 1024 - want);
 }
