@@ -40,12 +40,10 @@ std::size_t ManualLoop::runBackgroundWork(bool completionsLater) {
     } catch (...) {
       error = std::current_exception();
     }
-    if (!job.second) {
-    } else if (completionsLater) {
+    if (job.second && completionsLater)
       post([done = std::move(job.second), error] { done(error); });
-    } else {
+    else if (job.second)
       invoke([&] { job.second(error); });
-    }
     ++n;
   }
   return n;

@@ -174,23 +174,26 @@ void StoredFileWriter::submit(std::shared_ptr<TarFile> file, const ResourcePrope
   job->bytes = job->size + FILE_OVERHEAD;
   job->done = std::move(done);
   ++pendingFiles_;
-  unwritten_->files.fetch_add(1, std::memory_order_relaxed);
-  unwritten_->bytes.fetch_add(job->bytes, std::memory_order_relaxed);
+  unwrittenFiles_.fetch_add(1, std::memory_order_relaxed);
+  unwrittenBytes_.fetch_add(job->bytes, std::memory_order_relaxed);
+  // The job's completion below holds the writer, so its members outlive the
+  // work.
   loop->runInBackground(
-      [job, root = &root_, unwritten = unwritten_] {
+      [job, self = this] {
         struct Release {
-          StoredFileWriter::Job& job;
-          Unwritten& unwritten;
+          StoredFileWriter& writer;
+          Job& job;
           ~Release() {
             // Also when the write threw: the bytes are gone either way.
             job.file->data.clear();
-            unwritten.bytes.fetch_sub(job.bytes, std::memory_order_relaxed);
-            unwritten.files.fetch_sub(1, std::memory_order_relaxed);
+            writer.unwrittenBytes_.fetch_sub(job.bytes, std::memory_order_relaxed);
+            writer.unwrittenFiles_.fetch_sub(1, std::memory_order_relaxed);
           }
-        } release{*job, *unwritten};
+        } release{*self, *job};
         // The path is made here too: the loop thread only says whether the
         // name may be one.
-        job->outcome = writeChecked(*job->file, *root / std::string(job->entry->md5Name), job->want, &job->error);
+        job->outcome =
+            writeChecked(*job->file, self->root_ / std::string(job->entry->md5Name), job->want, &job->error);
       },
       [self = shared_from_this(), job](std::exception_ptr e) {
         --self->pendingFiles_;

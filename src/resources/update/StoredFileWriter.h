@@ -89,12 +89,14 @@ class StoredFileWriter : public std::enable_shared_from_this<StoredFileWriter> {
   // as it has let go of a file's buffer, not when the loop gets round to
   // the record: a loop busy parsing would otherwise see the workers' queue
   // as full while they stand idle, and hold the download for nothing.
-  std::size_t unwritten() const { return unwritten_->files.load(std::memory_order_relaxed); }
-  std::size_t pendingBytes() const { return unwritten_->bytes.load(std::memory_order_relaxed); }
+  std::size_t unwritten() const { return unwrittenFiles_.load(std::memory_order_relaxed); }
+  std::size_t unwrittenBytes() const { return unwrittenBytes_.load(std::memory_order_relaxed); }
   // At or above a bound: the caller should give no more for now.
-  bool full() const { return unwritten() >= MAX_PENDING_FILES || pendingBytes() >= MAX_PENDING_BYTES; }
+  bool full() const { return unwritten() >= MAX_PENDING_FILES || unwrittenBytes() >= MAX_PENDING_BYTES; }
   // Down to half of both bounds: a caller that held back may go on.
-  bool roomAgain() const { return unwritten() <= MAX_PENDING_FILES / 2 && pendingBytes() <= MAX_PENDING_BYTES / 2; }
+  bool roomAgain() const {
+    return unwritten() <= MAX_PENDING_FILES / 2 && unwrittenBytes() <= MAX_PENDING_BYTES / 2;
+  }
 
   static const char* describe(Outcome outcome);
 
@@ -130,13 +132,10 @@ class StoredFileWriter : public std::enable_shared_from_this<StoredFileWriter> {
   std::unordered_set<std::string> sizeNoted_;
   std::size_t checksumFailures_ = 0;
   std::size_t pendingFiles_ = 0;
-  // Raised on the loop, lowered on the workers; shared so that a job that
-  // ends after the writer still has somewhere to count.
-  struct Unwritten {
-    std::atomic<std::size_t> files{0};
-    std::atomic<std::size_t> bytes{0};
-  };
-  std::shared_ptr<Unwritten> unwritten_ = std::make_shared<Unwritten>();
+  // Raised on the loop, lowered on the workers (a job's completion holds
+  // the writer, so it outlives the job).
+  std::atomic<std::size_t> unwrittenFiles_{0};
+  std::atomic<std::size_t> unwrittenBytes_{0};
 };
 
 }  // namespace vorn::resources

@@ -512,7 +512,7 @@ TEST_F(StoredFilesTest, WritesGoToThePoolSayWhenTheyAreBehindAndAreRecordedOnlyO
   // to hold back once the bound was reached, and nothing was written here.
   EXPECT_EQ(fullAfter, fit);
   EXPECT_EQ(writer->pending(), fit + 4);
-  EXPECT_EQ(writer->pendingBytes(), (fit + 4) * (mb + StoredFileWriter::FILE_OVERHEAD));
+  EXPECT_EQ(writer->unwrittenBytes(), (fit + 4) * (mb + StoredFileWriter::FILE_OVERHEAD));
   EXPECT_TRUE(done.empty());
   EXPECT_EQ(registry->size(), 0u);
   EXPECT_FALSE(fs::exists(root / "lib/f0.bin")) << "not written yet";
@@ -545,7 +545,7 @@ TEST_F(StoredFilesTest, ManySmallWritesAlsoFillTheBoundAndRoomComesBackAtHalf) {
   // Written, not yet recorded: the loop has not run the records, but the
   // room is there as soon as the workers let go of the bytes.
   EXPECT_EQ(writer->pending(), fit);
-  EXPECT_EQ(writer->pendingBytes(), 0u);
+  EXPECT_EQ(writer->unwrittenBytes(), 0u);
   EXPECT_EQ(registry->size(), 0u);
   EXPECT_FALSE(writer->full());
   EXPECT_TRUE(writer->roomAgain());
